@@ -1,0 +1,153 @@
+#include "Dispatcher.h"
+
+#include <algorithm>
+
+namespace foundation {
+
+namespace {
+
+bool Later(const auto& A, const auto& B) {
+  return A.Due != B.Due ? A.Due > B.Due : A.Sequence > B.Sequence;
+}
+
+std::mutex& MainMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<TDispatcher>& MainSlot() {
+  static std::shared_ptr<TDispatcher> slot;
+  return slot;
+}
+
+}  // namespace
+
+TDispatcher::TDispatcher() : FOwner(std::this_thread::get_id()) {}
+
+std::shared_ptr<TDispatcher> TDispatcher::Current() {
+  thread_local std::shared_ptr<TDispatcher> current = [] {
+    std::scoped_lock lock(MainMutex());
+    auto& main = MainSlot();
+    if (main && main->IsOwnerThread()) return main;
+    auto created = std::make_shared<TDispatcher>();
+    if (!main) main = created;
+    return created;
+  }();
+  return current;
+}
+
+std::shared_ptr<TDispatcher> TDispatcher::Main() {
+  {
+    std::scoped_lock lock(MainMutex());
+    if (MainSlot()) return MainSlot();
+  }
+  return Current();
+}
+
+bool TDispatcher::Post(TTask ATask) {
+  {
+    std::scoped_lock lock(FMutex);
+    FTasks.push_back(std::move(ATask));
+  }
+  FWake.notify_all();
+  NotifyPosted();
+  return true;
+}
+
+bool TDispatcher::PostDelayed(std::chrono::milliseconds ADelay, TTask ATask) {
+  {
+    std::scoped_lock lock(FMutex);
+    FTimed.push_back({TClock::now() + ADelay, ++FSequence, std::move(ATask)});
+    std::push_heap(FTimed.begin(), FTimed.end(), [](const auto& A, const auto& B) { return Later(A, B); });
+  }
+  FWake.notify_all();
+  NotifyPosted();
+  return true;
+}
+
+void TDispatcher::NotifyPosted() {
+  std::function<void()> onPosted;
+  {
+    std::scoped_lock lock(FMutex);
+    onPosted = FOnPosted;
+  }
+  if (onPosted) onPosted();
+}
+
+void TDispatcher::SetOnPosted(std::function<void()> AOnPosted) {
+  std::scoped_lock lock(FMutex);
+  FOnPosted = std::move(AOnPosted);
+}
+
+size_t TDispatcher::ProcessPending() {
+  size_t ran = 0;
+  for (;;) {
+    TTask task;
+    {
+      std::scoped_lock lock(FMutex);
+      const auto now = TClock::now();
+      // Timers that have come due join the queue behind what was posted before them.
+      while (!FTimed.empty() && FTimed.front().Due <= now) {
+        std::pop_heap(FTimed.begin(), FTimed.end(), [](const auto& A, const auto& B) { return Later(A, B); });
+        FTasks.push_back(std::move(FTimed.back().Task));
+        FTimed.pop_back();
+      }
+      if (FTasks.empty()) return ran;
+      task = std::move(FTasks.front());
+      FTasks.pop_front();
+    }
+    task();
+    ++ran;
+  }
+}
+
+void TDispatcher::ProcessFor(std::chrono::milliseconds ATimeout) {
+  const auto deadline = TClock::now() + ATimeout;
+  for (;;) {
+    ProcessPending();
+    std::unique_lock lock(FMutex);
+    if (FQuit) {
+      FQuit = false;
+      return;
+    }
+    auto wakeAt = deadline;
+    if (!FTimed.empty()) wakeAt = std::min(wakeAt, FTimed.front().Due);
+    if (TClock::now() >= deadline) return;
+    FWake.wait_until(lock, wakeAt, [&] { return FQuit || !FTasks.empty(); });
+  }
+}
+
+void TDispatcher::Run() {
+  for (;;) {
+    ProcessPending();
+    std::unique_lock lock(FMutex);
+    if (FQuit) {
+      FQuit = false;
+      return;
+    }
+    if (!FTimed.empty()) {
+      FWake.wait_until(lock, FTimed.front().Due, [&] { return FQuit || !FTasks.empty(); });
+    } else {
+      FWake.wait(lock, [&] { return FQuit || !FTasks.empty(); });
+    }
+  }
+}
+
+void TDispatcher::Quit() {
+  {
+    std::scoped_lock lock(FMutex);
+    FQuit = true;
+  }
+  FWake.notify_all();
+  NotifyPosted();
+}
+
+std::optional<std::chrono::milliseconds> TDispatcher::NextDueIn() {
+  std::scoped_lock lock(FMutex);
+  if (!FTasks.empty()) return std::chrono::milliseconds(0);
+  if (FTimed.empty()) return std::nullopt;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(FTimed.front().Due - TClock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+}  // namespace foundation

@@ -1,0 +1,16 @@
+#include "HandleComponent.h"
+
+namespace foundation {
+
+THandleComponent::THandleComponent() : FDispatcher(TDispatcher::Current()), FAlive(std::make_shared<bool>(true)) {}
+
+THandleComponent::~THandleComponent() = default;
+
+bool THandleComponent::PostTask(std::function<void()> ATask) {
+  std::weak_ptr<bool> alive = FAlive;
+  return FDispatcher->Post([alive, task = std::move(ATask)] {
+    if (alive.lock()) task();
+  });
+}
+
+}  // namespace foundation

@@ -1,0 +1,73 @@
+#include "TextFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "TextUtils.h"
+#include "Trace.h"
+
+namespace foundation {
+
+namespace {
+
+void WriteWhole(const std::string& AFileName, const std::string& AText, const char* ARoutine) {
+  std::FILE* file = std::fopen(AFileName.c_str(), "wb");
+  if (!file) {
+    Trace(std::string(ARoutine) + AFileName + ": " + std::strerror(errno));
+    return;
+  }
+  const bool ok = std::fwrite(AText.data(), 1, AText.size(), file) == AText.size();
+  if (std::fclose(file) != 0 || !ok) Trace(std::string(ARoutine) + AFileName + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& AFileName, std::string& AData) {
+  AData.clear();
+  std::FILE* file = std::fopen(AFileName.c_str(), "rb");
+  if (!file) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    AData.append(buffer, got);
+    if (got < sizeof buffer) {
+      ok = !std::ferror(file);
+      break;
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
+
+void SaveTextToFile(const std::string& AFileName, const std::string& AText) {
+  WriteWhole(AFileName, AText, "SaveTextToFile - ");
+}
+
+void SaveTextToUTF8(const std::string& AFileName, const std::string& AText) {
+  WriteWhole(AFileName, AText, "SaveTextToUTF8 - ");
+}
+
+std::string LoadFileAsUTF8(const std::string& AFileName) {
+  std::string bytes;
+  if (!ReadFileBytes(AFileName, bytes)) {
+    Trace("LoadFileAsUTF8 - " + AFileName + ": " + std::strerror(errno));
+    return {};
+  }
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::string result;
+  result.reserve(bytes.size() + bytes.size() / 16);
+  while (start < bytes.size()) {
+    const size_t end = bytes.find_first_of("\r\n", start);
+    const size_t stop = end == std::string::npos ? bytes.size() : end;
+    result += SanitizeUtf8(bytes.substr(start, stop - start));
+    result += "\r\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  return result;
+}
+
+}  // namespace foundation

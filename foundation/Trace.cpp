@@ -1,0 +1,149 @@
+#include "Trace.h"
+
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "Folders.h"
+#include "SimpleThread.h"
+#include "SuspensionQueue.h"
+
+namespace foundation {
+
+namespace {
+
+// The writer's shared state. It is never destroyed: the writer thread runs until the process ends
+// and must not find its queue gone during static destruction.
+class TTraceWriter {
+ public:
+  static TTraceWriter& Obj() {
+    static TTraceWriter* writer = new TTraceWriter();
+    return *writer;
+  }
+
+  void Push(std::string ALine) {
+    {
+      std::scoped_lock lock(FProgressMutex);
+      ++FPushed;
+    }
+    FQueue.Push(std::move(ALine));
+  }
+
+  void Flush() {
+    std::unique_lock lock(FProgressMutex);
+    const uint64_t target = FPushed;
+    FProgress.wait(lock, [&] { return FWritten >= target; });
+  }
+
+  int AddListener(std::function<void(const std::string&)> AListener) {
+    std::scoped_lock lock(FListenerMutex);
+    FListeners.emplace(++FListenerId, std::move(AListener));
+    return FListenerId;
+  }
+
+  void RemoveListener(int AId) {
+    std::scoped_lock lock(FListenerMutex);
+    FListeners.erase(AId);
+  }
+
+ private:
+  TTraceWriter() {
+    const char* mode = std::getenv("ORVEX_TRACE");
+    FToStderr = mode && (std::strcmp(mode, "stderr") == 0 || std::strcmp(mode, "1") == 0);
+    FThread = TSimpleThread::CreateAnonymous("DebugTools", [this](TSimpleThread&) { Loop(); });
+  }
+
+  void Loop() {
+    for (;;) {
+      std::string line = FQueue.Pop();
+      try {
+        Write(line);
+      } catch (...) {
+        // A sink that fails must not stop the trace.
+      }
+      {
+        std::scoped_lock lock(FProgressMutex);
+        ++FWritten;
+      }
+      FProgress.notify_all();
+    }
+  }
+
+  void Write(const std::string& ALine) {
+    if (!FLogOpened) {
+      FLogOpened = true;
+      const std::string name = TraceLogFileName();
+      if (ForceDirectories(DeleteLastPart(name))) FLog = std::fopen(name.c_str(), "a");
+    }
+    if (FLog) {
+      std::fprintf(FLog, "%s\n", ALine.c_str());
+      std::fflush(FLog);
+    }
+    if (FToStderr) std::fprintf(stderr, "%s\n", ALine.c_str());
+    std::scoped_lock lock(FListenerMutex);
+    for (auto& [id, listener] : FListeners) listener(ALine);
+  }
+
+  static std::string DeleteLastPart(const std::string& APath) {
+    const auto slash = APath.rfind('/');
+    return slash == std::string::npos ? std::string() : APath.substr(0, slash + 1);
+  }
+
+  TSuspensionQueue<std::string> FQueue;
+  std::unique_ptr<TSimpleThread> FThread;
+  bool FToStderr = false;
+  bool FLogOpened = false;  // used by the writer thread only, as is FLog
+  std::FILE* FLog = nullptr;
+
+  std::mutex FProgressMutex;  // guards FPushed and FWritten
+  std::condition_variable FProgress;
+  uint64_t FPushed = 0;
+  uint64_t FWritten = 0;
+
+  std::mutex FListenerMutex;  // guards FListeners and FListenerId
+  std::map<int, std::function<void(const std::string&)>> FListeners;
+  int FListenerId = 0;
+};
+
+}  // namespace
+
+void Trace(const std::string& AMessage, const std::string& ATag) { TTraceWriter::Obj().Push(ATag + AMessage); }
+
+std::string Format(const char* AFormat, ...) {
+  va_list args;
+  va_start(args, AFormat);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, AFormat, copy);
+  va_end(copy);
+  std::string result;
+  if (length > 0) {
+    result.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(result.data(), result.size(), AFormat, args);
+    result.resize(static_cast<size_t>(length));
+  }
+  va_end(args);
+  return result;
+}
+
+void TraceFlush() { TTraceWriter::Obj().Flush(); }
+
+std::string TraceLogFileName() {
+  std::string program = AppFileName();
+  const auto slash = program.rfind('/');
+  if (slash != std::string::npos) program = program.substr(slash + 1);
+  if (program.empty()) program = "orvex";
+  return StateFolder() + "orvexit/" + program + ".log";
+}
+
+int AddTraceListener(std::function<void(const std::string&)> AListener) {
+  return TTraceWriter::Obj().AddListener(std::move(AListener));
+}
+
+void RemoveTraceListener(int AId) { TTraceWriter::Obj().RemoveListener(AId); }
+
+}  // namespace foundation
