@@ -1,0 +1,229 @@
+#include "Globals.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "foundation/Folders.h"
+#include "foundation/IniFile.h"
+#include "foundation/Para.h"
+#include "foundation/TextFiles.h"
+#include "foundation/TextUtils.h"
+#include "foundation/Trace.h"
+
+using namespace foundation;
+
+namespace shell {
+
+namespace {
+
+struct TSettings {
+  std::string ProductName = "OrvexCode";
+  std::string Country = "Select";
+  std::string Language = "Select";
+  std::string BoardType = "Kal";
+  std::string BoardVersion;
+  bool UseLocalContent = false;
+  bool FreeVersion = false;
+  std::map<std::string, std::string> CountryServers;
+};
+
+TSettings& Settings() {
+  static TSettings settings;
+  return settings;
+}
+
+// The agent name the content servers see from the native loaders.
+constexpr const char* kAgent = "OrvexCodeApp";
+
+std::string WithSlash(std::string AURL) {
+  EnsureLastChar(AURL, '/');
+  return AURL;
+}
+
+size_t AppendBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
+  static_cast<std::string*>(AUser)->append(AData, ASize * ACount);
+  return ASize * ACount;
+}
+
+// One GET into memory; false with AError filled on a transport failure or an HTTP error status.
+bool HttpGet(const std::string& AURL, std::string& ABody, std::string& AError) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised) {
+    AError = "the HTTP client cannot start";
+    return false;
+  }
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) {
+    AError = "the HTTP client cannot start";
+    return false;
+  }
+  // The loaders bypass every cache between us and the server: lessons change while students work.
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
+      curl_slist_append(curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache"), curl_slist_free_all);
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl.get(), CURLOPT_URL, AURL.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kAgent);
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 10L);
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendBody);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &ABody);
+  const CURLcode result = curl_easy_perform(curl.get());
+  if (result == CURLE_OK) return true;
+  AError = *error ? error : curl_easy_strerror(result);
+  ABody.clear();
+  return false;
+}
+
+bool IsWebAddress(const std::string& ALocation) {
+  return ALocation.find("https://") != std::string::npos || ALocation.find("http://") != std::string::npos;
+}
+
+}  // namespace
+
+std::string ProductName() { return Settings().ProductName; }
+std::string Country() { return Settings().Country; }
+std::string Language() { return Settings().Language; }
+std::string BoardType() { return Settings().BoardType; }
+std::string BoardVersion() { return Settings().BoardVersion; }
+bool UseLocalContent() { return Settings().UseLocalContent; }
+bool FreeVersion() { return Settings().FreeVersion; }
+
+std::string LanguageOr(const std::string& AAlternative) {
+  return !AAlternative.empty() && Settings().Language != "Korean" ? AAlternative : Settings().Language;
+}
+
+void SetCountry(const std::string& ACountry, const std::string& ALanguage) {
+  Settings().Country = ACountry;
+  Settings().Language = ALanguage;
+  Trace(Format("SetCountry - %s, %s", ACountry.c_str(), ALanguage.c_str()));
+}
+
+void SetBoardType(const std::string& AType) {
+  Settings().BoardType = AType;
+  Trace("SetBoardType - " + AType);
+}
+
+void SetBoardVersion(const std::string& AVersion) {
+  const std::string folder = Format("%s/common/py/%s/%s/", DeleteFromLast(AppFolder(), "/").c_str(),
+                                    Settings().BoardType.c_str(), AVersion.c_str());
+  // A version is a folder name, never a path: "..", "/" or an empty text would leave the library.
+  const bool plain = !AVersion.empty() && AVersion.find('/') == std::string::npos && AVersion != "." && AVersion != "..";
+  Settings().BoardVersion = plain && DirectoryExists(folder) ? AVersion : "unknown";
+  Trace("SetBoardVersion - " + Settings().BoardVersion);
+}
+
+void SetProductName(const std::string& AName) { Settings().ProductName = AName; }
+void SetUseLocalContent(bool AValue) { Settings().UseLocalContent = AValue; }
+void SetFreeVersion(bool AValue) { Settings().FreeVersion = AValue; }
+
+std::string SettingsFileName() { return AppFolder() + "OrvexCode.ini"; }
+
+const std::map<std::string, std::string>& CountryServers() { return Settings().CountryServers; }
+
+void LoadSettings() {
+  TSettings& settings = Settings();
+  const std::string ini = SettingsFileName();
+  // The content servers belong to the deployment: the settings file may name other hosts.
+  const std::string server1 = WithSlash(ReadIniStr(ini, "Servers", "Content1", "http://content.orvexit.com/"));
+  const std::string server2 = WithSlash(ReadIniStr(ini, "Servers", "Content2", "http://203.0.113.17/"));
+  const std::string server3 = WithSlash(ReadIniStr(ini, "Servers", "Content3", "http://www.orvexit.com/"));
+  settings.CountryServers = {{"AWS", server1},       {"Korea", server1},     {"China", server1},
+                             {"Indonesia", server2}, {"Vietnam", server3}};
+
+  const TPara& para = Para();
+  if (para.ParamCount() > 0) {
+    // Positions count every argument, switches included.
+    settings.ProductName = para.ParamStr(1);
+    settings.Country = para.ParamStr(2);
+    settings.Language = para.ParamStr(3);
+    settings.UseLocalContent = para.SwitchExists("Local");
+    settings.FreeVersion = para.SwitchExists("Free");
+    return;
+  }
+  settings.ProductName = ReadIniStr(ini, "Etc", "ProductName", "OrvexBlock");
+  settings.Country = ReadIniStr(ini, "Etc", "Country", "Select");
+  settings.Language = ReadIniStr(ini, "Etc", "Language", "Select");
+  settings.UseLocalContent = ReadIniInt(ini, "Etc", "Use Local content", 0) == 1;
+  settings.FreeVersion = ReadIniInt(ini, "Etc", "Free Version", 0) == 1;
+}
+
+std::string ContentBase() {
+  if (Settings().UseLocalContent) return AppFolder();
+  for (const auto& [country, url] : Settings().CountryServers) {
+    if (SameText(country, Settings().Country)) return url;
+  }
+  return {};
+}
+
+std::string ContentRoot() {
+  if (Settings().UseLocalContent || LowerCase(Settings().Country) == "select") return AppFolder();
+  return ContentBase() + "contents/coding/html/";
+}
+
+std::string CommonRoot() { return ContentRoot() + "common/"; }
+
+std::string LessonRoot() {
+  const TSettings& settings = Settings();
+  if (settings.BoardType == "Dex" && settings.ProductName != "OrvexBlock") {
+    return Format("%s%s/%s-Dex/", ContentRoot().c_str(), settings.ProductName.c_str(), settings.Language.c_str());
+  }
+  return ContentRoot() + settings.ProductName + "/" + settings.Language + "/";
+}
+
+std::string BlockCodesRoot() { return LessonRoot() + "blockcodes/"; }
+
+std::string BoardLibraryRoot() {
+  return CommonRoot() + Format("py/%s/%s/", Settings().BoardType.c_str(), Settings().BoardVersion.c_str());
+}
+
+std::string DataFolder() {
+  const std::string folder = CommonAppDataFolder() + "OrvexIT/";
+  ForceDirectories(folder);
+  return folder;
+}
+
+std::string BrowserDataFolder() { return TempFolder() + "OrvexIT-" + Para().ParamStr(1); }
+
+std::string DownloadText(const std::string& AURL) {
+  std::string body, error;
+  if (!HttpGet(AURL, body, error)) return {};
+  return SanitizeUtf8(body);
+}
+
+std::string DownloadTextUTF8(const std::string& AURL) {
+  std::string body, error;
+  if (!HttpGet(AURL, body, error)) throw EDownloadError(AURL + ": " + error);
+  return SanitizeUtf8(body);
+}
+
+std::string LoadText(const std::string& ALocation) {
+  try {
+    if (IsWebAddress(ALocation)) return DownloadText(ReplaceAll(ALocation, "\\", "/"));
+    return LoadFileAsUTF8(ALocation);
+  } catch (const std::exception& error) {
+    Trace("LoadText - " + std::string(error.what()));
+    return {};
+  }
+}
+
+std::string LoadTextUTF8(const std::string& ALocation) {
+  if (IsWebAddress(ALocation)) return DownloadTextUTF8(ReplaceAll(ALocation, "\\", "/"));
+  try {
+    return LoadFileAsUTF8(ALocation);
+  } catch (const std::exception& error) {
+    Trace("LoadTextUTF8 - " + std::string(error.what()));
+    return {};
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,68 @@
+#pragma once
+
+// OrvexCode's process-wide settings and the rules that compose every content location from them.
+// Locations are composed anew on every call, so a changed setting changes every later location.
+// Threading: set and read on the main thread (bus handlers, the board output parser and the callers
+// of the serial link run there); no lock.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace shell {
+
+// Settings, with their values before LoadSettings.
+std::string ProductName();  // "OrvexCode"
+std::string Country();      // "Select"
+std::string Language();     // "Select"
+std::string BoardType();    // "Kal"
+std::string BoardVersion(); // ""
+bool UseLocalContent();     // false
+bool FreeVersion();         // false
+
+// AAlternative when it is not empty and Language is not "Korean"; else Language.
+std::string LanguageOr(const std::string& AAlternative);
+void SetCountry(const std::string& ACountry, const std::string& ALanguage);
+void SetBoardType(const std::string& AType);
+// Takes AVersion when the program folder holds common/py/<BoardType>/<AVersion>/, else "unknown".
+void SetBoardVersion(const std::string& AVersion);
+void SetProductName(const std::string& AName);
+void SetUseLocalContent(bool AValue);
+void SetFreeVersion(bool AValue);
+
+// Fills CountryServers and loads the settings: from the command line when it has any argument
+// (product, country, language by position, switches -Local and -Free), else from OrvexCode.ini.
+void LoadSettings();
+// The settings file: the program folder + "OrvexCode.ini".
+std::string SettingsFileName();
+// Country key to the base URL of its content server (ending with "/"); keys compared without case.
+const std::map<std::string, std::string>& CountryServers();
+
+// Content locations; each ends with a separator.
+std::string ContentBase();
+std::string ContentRoot();
+std::string CommonRoot();
+std::string LessonRoot();
+std::string BlockCodesRoot();
+std::string BoardLibraryRoot();
+// The application data folder of the kit + "OrvexIT/", created when asked for.
+std::string DataFolder();
+// The browser's cache and profile folder: the temporary folder + "OrvexIT-" + the first argument.
+std::string BrowserDataFolder();
+
+// Text from a file or a web address.
+// Never raises: empty on any failure (the body of a failed request included).
+std::string DownloadText(const std::string& AURL);
+// Raises EDownloadError on a transport failure or an HTTP error status.
+std::string DownloadTextUTF8(const std::string& AURL);
+// A location holding "http://" or "https://" is downloaded ("\" made "/"); else the file is read
+// with LoadFileAsUTF8. LoadText never raises; LoadTextUTF8 raises for a failed download.
+std::string LoadText(const std::string& ALocation);
+std::string LoadTextUTF8(const std::string& ALocation);
+
+class EDownloadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace shell
