@@ -40,8 +40,8 @@ class THandlerTable {
   template <typename T>
   static THandlerTable Of(const THandlerTable* ABase, std::initializer_list<std::pair<const char*, TMethod<T>>> AEntries) {
     THandlerTable table(ABase);
-    for (const auto& [name, method] : AEntries) {
-      table.Add(name, [method](TBusObserver& AObserver, TJsonData& AMessage) {
+    for (const auto& entry : AEntries) {
+      table.Add(entry.first, [method = entry.second](TBusObserver& AObserver, TJsonData& AMessage) {
         (static_cast<T&>(AObserver).*method)(AMessage);
       });
     }

@@ -86,7 +86,7 @@ class TParser {
       SkipBlanks();
       TJsonValue member;
       if (!ParseValue(member, ADepth + 1)) return false;
-      AValue.Members.emplace_back(std::move(name), std::move(member));
+      AValue.Members.push_back({std::move(name), std::move(member)});
       SkipBlanks();
       if (FPos >= FText.size()) return false;
       if (FText[FPos] == ',') {
@@ -454,12 +454,12 @@ std::string TJsonData::GetJsonText(const std::string& AName) const { return GetJ
 
 std::string TJsonData::GetNames(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) return {};
-  return FJSONObject->Members[static_cast<size_t>(AIndex)].first;
+  return FJSONObject->Members[static_cast<size_t>(AIndex)].Name;
 }
 
 TJsonData TJsonData::GetJsonData(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) return TJsonData();
-  return TJsonData(FJSONObject->Members[static_cast<size_t>(AIndex)].second);
+  return TJsonData(FJSONObject->Members[static_cast<size_t>(AIndex)].Value);
 }
 
 std::string TJsonData::GetJsonText(int AIndex) const { return GetJsonData(AIndex).Text(); }
@@ -473,7 +473,7 @@ void TJsonData::Put(const std::string& AName, TJsonValue AValue) {
   }
   Delete(AName);
   if (AName.empty()) return;
-  FJSONObject->Members.emplace_back(AName, std::move(AValue));
+  FJSONObject->Members.push_back({AName, std::move(AValue)});
 }
 
 void TJsonData::SetValues(const std::string& AName, const std::string& AValue) { Put(AName, StringValue(AValue)); }
@@ -514,7 +514,7 @@ void TJsonData::Delete(const std::string& AName) {
   if (!FJSONObject || FJSONObject->Kind != TJsonValue::TKind::Object) return;
   auto& members = FJSONObject->Members;
   for (auto it = members.begin(); it != members.end(); ++it) {
-    if (it->first == AName) {
+    if (it->Name == AName) {
       members.erase(it);
       return;
     }

@@ -22,12 +22,14 @@ class EConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct TJsonMember;
+
 struct TJsonValue {
   enum class TKind { Null, False, True, Number, String, Array, Object };
   TKind Kind = TKind::Null;
   std::string Text;  // a number's text as written, or a string's content
   std::vector<TJsonValue> Items;
-  std::vector<std::pair<std::string, TJsonValue>> Members;
+  std::vector<TJsonMember> Members;
 
   // Parses standard JSON with raw control characters allowed inside strings; false on bad input.
   static bool Parse(const std::string& AText, TJsonValue& AValue);
@@ -35,6 +37,11 @@ struct TJsonValue {
   void WriteTo(std::string& AOut) const;
   std::string ToText() const;
   const TJsonValue* Find(const std::string& AName) const;
+};
+
+struct TJsonMember {
+  std::string Name;
+  TJsonValue Value;
 };
 
 // Appends AText as a JSON string literal (quotes included) to AOut.
