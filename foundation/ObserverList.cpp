@@ -19,7 +19,12 @@ void TObserverList::Add(TBusObserver* AObserver) {
 void TObserverList::Remove(TBusObserver* AObserver) {
   std::scoped_lock lock(FCS);
   auto found = std::find(FList.begin(), FList.end(), AObserver);
-  if (found != FList.end()) FList.erase(found);
+  if (found == FList.end()) return;
+  const int removed = static_cast<int>(found - FList.begin());
+  FList.erase(found);
+  for (int* position : FWalks) {
+    if (removed < *position) --*position;
+  }
 }
 
 void TObserverList::Clear() {
@@ -47,18 +52,26 @@ void TObserverList::DeliverTo(TBusObserver* AObserver, const std::string& AHandl
 }
 
 // Walks the list by position from the last registered observer to the first. Observers added
-// during the walk sit above its start and are not called; one that removes itself, or an observer
-// already called, shifts nothing below the walk's position.
+// during the walk sit above its start and are not called. Remove shifts the position of every walk
+// in progress when it takes out an entry below it, so that each remaining observer is called once
+// whoever is removed.
 void TObserverList::Deliver(const TJsonData& APacket, TBusObserver* ASkip, TJsonData& ACopy) {
   const std::string code = CodeOf(APacket);
   if (code.empty()) return;
   const std::string handlerName = "rp_" + code;
-  for (int index = static_cast<int>(FList.size()) - 1; index >= 0; --index) {
-    if (index >= static_cast<int>(FList.size())) continue;
-    TBusObserver* observer = FList[static_cast<size_t>(index)];
-    if (observer == ASkip) continue;
-    DeliverTo(observer, handlerName, ACopy);
+  int position = static_cast<int>(FList.size()) - 1;
+  FWalks.push_back(&position);
+  try {
+    for (; position >= 0; --position) {
+      if (position >= static_cast<int>(FList.size())) continue;
+      TBusObserver* observer = FList[static_cast<size_t>(position)];
+      if (observer != ASkip) DeliverTo(observer, handlerName, ACopy);
+    }
+  } catch (...) {
+    FWalks.pop_back();
+    throw;
   }
+  FWalks.pop_back();
 }
 
 void TObserverList::BroadCast(const TJsonData& APacket) {

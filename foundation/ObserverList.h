@@ -48,6 +48,7 @@ class TObserverList : public THandleComponent {
   void Deliver(const TJsonData& APacket, TBusObserver* ASkip, TJsonData& ACopy);
 
   std::vector<TBusObserver*> FList;  // not owned; guarded by FCS
+  std::vector<int*> FWalks;          // positions of the deliveries in progress; guarded by FCS
   std::recursive_mutex FCS;
   TSyncString FLastCommand;
   std::atomic<bool> FActive{true};
