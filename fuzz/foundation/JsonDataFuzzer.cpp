@@ -1,5 +1,5 @@
 // Parses arbitrary text as a document and checks what must hold for every input: the text form of
-// a parsed document parses again to the same text, and no read of any member fails.
+// a parsed document parses again to the same text, and no read of any member fails, and any text survives as a member value.
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     } catch (const foundation::EConvertError&) {
     }
   }
-  document.SetValues("Code", input);
-  if (foundation::TJsonData(document.Text()).GetValues("Code") != input) std::abort();
+  foundation::TJsonData message;
+  message.SetValues("Code", input);
+  if (foundation::TJsonData(message.Text()).GetValues("Code") != input) std::abort();
   return 0;
 }
