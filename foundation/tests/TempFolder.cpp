@@ -1,0 +1,19 @@
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace foundation {
+
+TTempFolder::TTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvex-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  FPath = pattern + "/";
+}
+
+TTempFolder::~TTempFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(FPath, error);
+}
+
+}  // namespace foundation
