@@ -2,7 +2,252 @@
 
 #include <gtest/gtest.h>
 
-TEST(Globals, InitialValues) {
-  EXPECT_EQ(shell::ProductName(), "OrvexCode");
-  EXPECT_EQ(shell::Country(), "Select");
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TempFolder.h"
+#include "foundation/Folders.h"
+#include "foundation/IniFile.h"
+#include "foundation/Para.h"
+#include "foundation/TextFiles.h"
+#include "foundation/TextUtils.h"
+
+using namespace shell;
+using foundation::AppFolder;
+
+namespace {
+
+// Loads the settings as the program does for the given command line. Every test starts from the
+// same settings file state: none, unless the test writes one.
+void LoadWith(std::vector<std::string> AArguments) {
+  foundation::SetPara(foundation::TPara(AArguments));
+  LoadSettings();
+}
+
+class GlobalsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove(SettingsFileName());
+    SetBoardType("Kal");
+    SetBoardVersion("");
+  }
+  void TearDown() override { std::filesystem::remove(SettingsFileName()); }
+};
+
+}  // namespace
+
+TEST_F(GlobalsTest, NoArgumentsAndNoSettingsFileGiveTheDefaults) {
+  LoadWith({});
+  EXPECT_EQ(ProductName(), "OrvexBlock");
+  EXPECT_EQ(Country(), "Select");
+  EXPECT_EQ(Language(), "Select");
+  EXPECT_FALSE(UseLocalContent());
+  EXPECT_FALSE(FreeVersion());
+  EXPECT_EQ(ContentRoot(), AppFolder());
+  EXPECT_EQ(LessonRoot(), AppFolder() + "OrvexBlock/Select/");
+  EXPECT_EQ(BlockCodesRoot(), AppFolder() + "OrvexBlock/Select/blockcodes/");
+  EXPECT_EQ(CountryServers().size(), 5u);
+}
+
+TEST_F(GlobalsTest, LocationsFollowTheSettings) {
+  LoadWith({"x"});
+  const std::string server1 = CountryServers().at("Korea");
+  const std::string server3 = CountryServers().at("Vietnam");
+  EXPECT_EQ(CountryServers().at("AWS"), server1);
+  EXPECT_EQ(server1.back(), '/');
+  const std::string html = "contents/coding/html/";
+  struct {
+    const char* description;
+    std::vector<std::string> arguments;
+    const char* boardType;
+    std::string contentRoot;
+    std::string lessonFolder;
+  } cases[] = {
+      {"a server country", {"OrvexCode", "Korea", "Korean"}, "Kal", server1 + html, "OrvexCode/Korean/"},
+      {"a Dex board adds -Dex", {"OrvexCode", "Korea", "Korean"}, "Dex", server1 + html, "OrvexCode/Korean-Dex/"},
+      {"OrvexBlock never adds -Dex", {"OrvexBlock", "Korea", "Korean"}, "Dex", server1 + html, "OrvexBlock/Korean/"},
+      {"the country key ignores case", {"OrvexCode", "vietnam", "English"}, "Kal", server3 + html, "OrvexCode/English/"},
+      {"Select in any case means the program folder", {"OrvexCode", "SELECT", "English"}, "Kal", AppFolder(), "OrvexCode/English/"},
+      {"-Local wins over the country", {"OrvexCode", "Korea", "English", "-local"}, "Dex", AppFolder(), "OrvexCode/English-Dex/"},
+      {"a country without a row gives a relative root", {"OrvexCode", "Mars", "English"}, "Kal", html, "OrvexCode/English/"},
+  };
+  for (const auto& c : cases) {
+    LoadWith(c.arguments);
+    SetBoardType(c.boardType);
+    EXPECT_EQ(ContentRoot(), c.contentRoot) << c.description;
+    EXPECT_EQ(CommonRoot(), c.contentRoot + "common/") << c.description;
+    EXPECT_EQ(LessonRoot(), c.contentRoot + c.lessonFolder) << c.description;
+    EXPECT_EQ(BlockCodesRoot(), c.contentRoot + c.lessonFolder + "blockcodes/") << c.description;
+    EXPECT_EQ(BoardLibraryRoot(), c.contentRoot + "common/py/" + c.boardType + "/unknown/") << c.description;
+  }
+}
+
+TEST_F(GlobalsTest, PositionsCountSwitchesAndSwitchesMayStandAnywhere) {
+  LoadWith({"-Free", "OrvexCode", "Korea", "-LOCAL"});
+  EXPECT_EQ(ProductName(), "-Free");
+  EXPECT_EQ(Country(), "OrvexCode");
+  EXPECT_EQ(Language(), "Korea");
+  EXPECT_TRUE(UseLocalContent());
+  EXPECT_TRUE(FreeVersion());
+  LoadWith({"OrvexCode"});
+  EXPECT_EQ(Country(), "") << "a missing argument gives an empty setting";
+  EXPECT_FALSE(UseLocalContent());
+}
+
+TEST_F(GlobalsTest, TheSettingsFileIsReadOnlyWithoutArguments) {
+  foundation::SaveTextToFile(SettingsFileName(),
+                             "[Etc]\r\nProductName=OrvexCode\r\nCountry=Indonesia\r\nLanguage=English\r\n"
+                             "Use Local content=1\r\nFree Version=2\r\n[Servers]\r\nContent2=http://127.0.0.1:9/base\r\n");
+  LoadWith({});
+  EXPECT_EQ(ProductName(), "OrvexCode");
+  EXPECT_EQ(Country(), "Indonesia");
+  EXPECT_TRUE(UseLocalContent());
+  EXPECT_FALSE(FreeVersion()) << "a flag is true only for exactly 1";
+  EXPECT_EQ(CountryServers().at("Indonesia"), "http://127.0.0.1:9/base/");
+  SetUseLocalContent(false);
+  EXPECT_EQ(ContentBase(), "http://127.0.0.1:9/base/");
+  LoadWith({"OrvexBlock", "Korea", "Korean"});
+  EXPECT_EQ(ProductName(), "OrvexBlock");
+  EXPECT_FALSE(UseLocalContent());
+}
+
+TEST_F(GlobalsTest, BoardVersionNeedsALocalLibraryFolder) {
+  const std::string version = "9.9." + foundation::RandomText(6);
+  const std::string folder = AppFolder() + "common/py/Kal/" + version + "/";
+  foundation::ForceDirectories(folder);
+  struct {
+    const char* description;
+    std::string version;
+    std::string expected;
+  } cases[] = {
+      {"a version with a folder", version, version},
+      {"a version without one", "0.0.0-none", "unknown"},
+      {"an empty version", "", "unknown"},
+      {"a path is no version", "../Kal/" + version, "unknown"},
+  };
+  for (const auto& c : cases) {
+    SetBoardVersion(c.version);
+    EXPECT_EQ(BoardVersion(), c.expected) << c.description;
+  }
+  SetBoardType("Dex");
+  SetBoardVersion(version);
+  EXPECT_EQ(BoardVersion(), "unknown") << "the folder belongs to the other board type";
+  SetBoardType("Kal");
+  SetBoardVersion("unknown");
+  LoadWith({"OrvexCode", "Select", "English"});
+  EXPECT_TRUE(foundation::StartsText(AppFolder(), BoardLibraryRoot()));
+  EXPECT_EQ(BoardLibraryRoot(), AppFolder() + "common/py/Kal/unknown/");
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(GlobalsTest, LanguageOr) {
+  struct {
+    const char* language;
+    const char* alternative;
+    const char* expected;
+  } cases[] = {
+      {"Korean", "English", "Korean"},
+      {"English", "English", "English"},
+      {"Vietnamese", "English", "English"},
+      {"English", "", "English"},
+      {"Korean", "", "Korean"},
+  };
+  for (const auto& c : cases) {
+    SetCountry("Korea", c.language);
+    EXPECT_EQ(LanguageOr(c.alternative), c.expected) << c.language << " / " << c.alternative;
+  }
+}
+
+namespace {
+
+// python3's http.server on a loopback port of its choosing, serving a temporary folder.
+class THttpServer {
+ public:
+  THttpServer() {
+    int output[2];
+    if (::pipe(output) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::dup2(output[1], STDOUT_FILENO);
+      ::dup2(output[1], STDERR_FILENO);
+      ::execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+               FRoot.Path().c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string line;
+    char c;
+    while (::read(output[0], &c, 1) == 1 && c != '\n') line += c;
+    FOutput = output[0];
+    // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
+    const auto at = line.find(" port ");
+    if (at != std::string::npos) FBase = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(at + 6))) + "/";
+  }
+  ~THttpServer() {
+    if (FPid > 0) {
+      ::kill(FPid, SIGTERM);
+      ::waitpid(FPid, nullptr, 0);
+    }
+    if (FOutput >= 0) ::close(FOutput);
+  }
+  const std::string& Base() const { return FBase; }
+  std::string File(const std::string& AName) const { return FRoot / AName; }
+
+ private:
+  foundation::TTempFolder FRoot;
+  pid_t FPid = -1;
+  int FOutput = -1;
+  std::string FBase;
+};
+
+// A loopback port that nothing listens on: bound, then closed again.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+TEST(Loaders, DownloadsFromARealServer) {
+  THttpServer server;
+  ASSERT_FALSE(server.Base().empty()) << "python3's http.server did not start";
+  foundation::SaveTextToUTF8(server.File("lesson.txt"), "print('안녕')\nline two");
+  foundation::ForceDirectories(server.File("lib"));
+  foundation::SaveTextToUTF8(server.File("lib/main.py"), "x = 1\n");
+
+  EXPECT_EQ(DownloadText(server.Base() + "lesson.txt"), "print('안녕')\nline two");
+  EXPECT_EQ(DownloadTextUTF8(server.Base() + "lesson.txt"), "print('안녕')\nline two");
+  EXPECT_EQ(LoadText(server.Base() + "lib\\main.py"), "x = 1\n") << "backslashes become slashes";
+  EXPECT_EQ(LoadTextUTF8(server.Base() + "lib\\main.py"), "x = 1\n");
+
+  EXPECT_EQ(DownloadText(server.Base() + "missing.txt"), "") << "a 404 page is no text of ours";
+  EXPECT_THROW(DownloadTextUTF8(server.Base() + "missing.txt"), EDownloadError);
+  EXPECT_THROW(LoadTextUTF8(server.Base() + "missing.txt"), EDownloadError);
+
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.txt";
+  EXPECT_EQ(DownloadText(refused), "");
+  EXPECT_EQ(LoadText(refused), "");
+  EXPECT_THROW(DownloadTextUTF8(refused), EDownloadError);
+}
+
+TEST(Loaders, FilesAreReadLineByLine) {
+  foundation::TTempFolder folder;
+  foundation::SaveTextToUTF8(folder / "a.py", "a\nb");
+  EXPECT_EQ(LoadText(folder / "a.py"), "a\r\nb\r\n");
+  EXPECT_EQ(LoadTextUTF8(folder / "a.py"), "a\r\nb\r\n");
+  EXPECT_EQ(LoadText(folder / "missing.py"), "");
+  EXPECT_EQ(DownloadText("file:///etc/passwd"), "") << "only web addresses are downloaded";
 }
