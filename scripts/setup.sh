@@ -32,7 +32,7 @@ fi
 
 # Outside pieces that come from the npm registry (the simulated board's interpreter, page assets).
 for step in "$here"/*/setup.sh "$here"/*/*/setup.sh; do
-  [ -x "$step" ] || [ -f "$step" ] || continue
+  [ -f "$step" ] && [ "$step" != "$here/scripts/setup.sh" ] || continue
   bash "$step"
 done
 
