@@ -1,0 +1,16 @@
+#pragma once
+
+// Why this process may not open a serial device. Serial devices usually belong to a group (on
+// Debian "dialout"); a user outside it gets "permission denied" without a hint, so the finder and
+// the serial link trace this sentence instead.
+// Threading: stateless, any thread.
+
+#include <string>
+
+namespace board {
+
+// Empty when the process may read and write ADevicePath, or when the device cannot be examined;
+// else a sentence such as: /dev/ttyUSB0 belongs to group "dialout" and the user "ann" is not in it.
+std::string PortAccessProblem(const std::string& ADevicePath);
+
+}  // namespace board
