@@ -1,0 +1,251 @@
+// The simulated board's main thread. It carries the serial line between standard input/output
+// (connected to the pseudo-terminal by the launcher) and the board's worker thread, paces both
+// directions at the configured baud rate, restarts the worker on a reset, and steps in when a
+// Ctrl-C cannot reach a program that never gives the interpreter a chance to look for it.
+
+import { Worker } from 'node:worker_threads';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { CTL, RING_SIZE, RING_MASK, createShared, ctlView, ringView } from './shared.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.dirname(here);
+
+function parseArgs(argv) {
+  const opts = { flash: null, baud: 0, model: 'dex', blank: false };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    if (a === '--flash') opts.flash = argv[++i];
+    else if (a === '--baud') opts.baud = Number(argv[++i]);
+    else if (a === '--model') opts.model = String(argv[++i]).toLowerCase();
+    else if (a === '--blank') opts.blank = true;
+    else throw new Error(`unknown argument ${a}`);
+  }
+  if (!opts.flash) throw new Error('--flash DIR is required');
+  if (!['dex', 'kal'].includes(opts.model)) throw new Error('--model must be dex or kal');
+  if (!(opts.baud >= 0)) throw new Error('--baud must be a positive number');
+  return opts;
+}
+
+const opts = parseArgs(process.argv.slice(2));
+const flashDir = path.resolve(opts.flash);
+const bytesPerSecond = opts.baud > 0 ? opts.baud / 10 : 0;
+
+function log(text) {
+  process.stderr.write(`boardsim: ${text}\n`);
+}
+
+// A flash folder that does not exist yet or is empty is a board fresh from the factory: it gets
+// the boot file and library the board ships with.
+function prepareFlash() {
+  const fresh = !fs.existsSync(flashDir) || fs.readdirSync(flashDir).length === 0;
+  fs.mkdirSync(flashDir, { recursive: true });
+  if (fresh && !opts.blank) {
+    const factory = path.join(root, 'factory', opts.model === 'kal' ? 'Kal' : 'Dex');
+    fs.cpSync(factory, flashDir, { recursive: true });
+  }
+}
+
+const sab = createShared();
+const ctl = ctlView(sab);
+const ring = ringView(sab);
+// Without pacing the worker may run ahead of the line by a good margin; with pacing it holds
+// about what a UART's transmit buffer holds, so that a Ctrl-C stops the output soon.
+Atomics.store(ctl, CTL.OUT_LIMIT, bytesPerSecond > 0 ? Math.max(64, Math.round(bytesPerSecond / 50)) : 16384);
+
+// ---------------------------------------------------------------------------------------------
+// Pacing: a byte may pass when the line has had its ten bit times for it. Credit for late timer
+// ticks is kept for a few milliseconds only, so the line never bursts faster than its rate.
+
+class Pacer {
+  constructor(rate) {
+    this.rate = rate;
+    this.credit = 0;
+    this.last = performance.now();
+  }
+  allowance() {
+    if (!this.rate) return Infinity;
+    const now = performance.now();
+    this.credit = Math.min(this.credit + (now - this.last) * this.rate / 1000, Math.max(1, this.rate * 0.004));
+    this.last = now;
+    return Math.floor(this.credit);
+  }
+  spend(n) {
+    if (this.rate) this.credit -= n;
+  }
+  idle() {
+    // A line that had nothing to send gathers no credit meanwhile.
+    this.last = performance.now();
+    this.credit = 0;
+  }
+}
+
+const inPacer = new Pacer(bytesPerSecond);
+const outPacer = new Pacer(bytesPerSecond);
+const inQueue = [];   // received Buffers not yet in the ring
+const outQueue = [];  // Buffers for the host not yet sent
+let timer = null;
+
+function queuedBytes(q) {
+  return q.reduce((n, b) => n + b.length, 0);
+}
+
+// Takes up to n bytes off the front of a queue of Buffers.
+function takeBytes(q, n) {
+  const parts = [];
+  while (n > 0 && q.length > 0) {
+    const head = q[0];
+    if (head.length <= n) {
+      parts.push(head);
+      q.shift();
+      n -= head.length;
+    } else {
+      parts.push(head.subarray(0, n));
+      q[0] = head.subarray(n);
+      n = 0;
+    }
+  }
+  return parts.length === 1 ? parts[0] : Buffer.concat(parts);
+}
+
+function moveInput() {
+  if (inQueue.length === 0) { inPacer.idle(); return; }
+  const w = Atomics.load(ctl, CTL.WRITE);
+  const free = RING_SIZE - ((w - Atomics.load(ctl, CTL.READ)) | 0);
+  const n = Math.min(free, inPacer.allowance(), queuedBytes(inQueue));
+  if (n <= 0) return;
+  const data = takeBytes(inQueue, n);
+  inPacer.spend(data.length);
+  let pos = w;
+  for (const b of data) {
+    ring[pos & RING_MASK] = b;
+    pos = (pos + 1) | 0;
+    if (b === 3) watchInterrupt(pos);
+  }
+  Atomics.store(ctl, CTL.WRITE, pos);
+  Atomics.notify(ctl, CTL.WRITE);
+}
+
+function moveOutput() {
+  if (outQueue.length === 0) { outPacer.idle(); return; }
+  const n = Math.min(outPacer.allowance(), queuedBytes(outQueue));
+  if (n <= 0) return;
+  const data = takeBytes(outQueue, n);
+  outPacer.spend(data.length);
+  process.stdout.write(data);
+  Atomics.sub(ctl, CTL.OUT_PENDING, data.length);
+  Atomics.notify(ctl, CTL.OUT_PENDING);
+}
+
+function service() {
+  timer = null;
+  moveInput();
+  moveOutput();
+  checkInterrupt();
+  // Keep ticking while anything waits: paced bytes, a full ring, or a Ctrl-C being watched.
+  if (inQueue.length > 0 || outQueue.length > 0 || watched !== null) schedule();
+}
+
+function schedule() {
+  if (timer === null) timer = setTimeout(service, 1);
+}
+
+function kick() {
+  if (bytesPerSecond) {
+    schedule();
+  } else {
+    if (timer !== null) { clearTimeout(timer); timer = null; }
+    service();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The worker (the board) and its restarts.
+
+let board = null;     // the worker that is the board: { w, go }
+let spare = null;     // a worker with the interpreter loaded, waiting to become the board;
+                      // the next one is started as soon as the board is up
+let ready = false;
+let watched = null;   // { pos, since }: a Ctrl-C in the ring that the board has not taken yet
+const MODE_CODES = { boot: 1, soft: 2, quiet: 3 };
+
+function newWorker() {
+  const go = new SharedArrayBuffer(4);
+  const w = new Worker(path.join(here, 'board.mjs'), {
+    workerData: { sab, go, flashDir, firmwareDir: path.join(root, 'firmware'), model: opts.model },
+  });
+  const entry = { w, go: new Int32Array(go) };
+  w.on('message', (m) => {
+    if (m.t === 'log') log(m.text);
+    if (board !== entry) return;
+    if (m.t === 'out') {
+      outQueue.push(Buffer.from(m.data.buffer, m.data.byteOffset, m.data.length));
+      kick();
+    } else if (m.t === 'ready') {
+      ready = true;
+      if (spare === null) spare = newWorker();
+    } else if (m.t === 'reset') {
+      restartBoard(m.soft ? 'soft' : 'boot');
+    }
+  });
+  const failed = (what) => {
+    if (spare === entry) spare = null;
+    if (board !== entry) return;
+    log(`board ${what}; starting it again`);
+    restartBoard('boot');
+  };
+  w.on('error', (e) => failed(`crashed: ${e.stack || e}`));
+  w.on('exit', (code) => failed(`stopped (${code})`));
+  return entry;
+}
+
+function startBoard(mode) {
+  ready = false;
+  watched = null;
+  board = spare || newWorker();
+  spare = null;
+  Atomics.store(board.go, 0, MODE_CODES[mode]);
+  Atomics.notify(board.go, 0);
+}
+
+function restartBoard(mode) {
+  const old = board;
+  board = null;
+  if (old) old.w.terminate();
+  // What the board had received but not read is lost with the reset.
+  Atomics.store(ctl, CTL.READ, Atomics.load(ctl, CTL.WRITE));
+  // Output the old board posted but that never arrived is forgotten with it.
+  Atomics.store(ctl, CTL.OUT_PENDING, queuedBytes(outQueue));
+  startBoard(mode);
+}
+
+function watchInterrupt(pos) {
+  if (watched === null) watched = { pos, since: performance.now() };
+}
+
+// A Ctrl-C is normally taken by the board within a millisecond. A program that neither waits,
+// prints nor reads the clock (`while True: pass`) never lets the interpreter look, so after
+// 200 ms the board is restarted without its banner, as if the loop had been broken.
+function checkInterrupt() {
+  if (watched === null) return;
+  if (((Atomics.load(ctl, CTL.READ) - watched.pos) | 0) >= 0) { watched = null; return; }
+  if (!ready) { watched.since = performance.now(); return; }
+  if (performance.now() - watched.since < 200) return;
+  log('the running program did not take the Ctrl-C; restarting the interpreter');
+  const text = 'Traceback (most recent call last):\r\n  File "<stdin>", line 1, in <module>\r\nKeyboardInterrupt: \r\n';
+  outQueue.push(Buffer.from(text));
+  restartBoard('quiet');
+}
+
+// ---------------------------------------------------------------------------------------------
+
+prepareFlash();
+startBoard('boot');
+
+process.stdin.on('data', (data) => {
+  inQueue.push(data);
+  kick();
+});
+process.stdin.on('end', () => process.exit(0));
+for (const sig of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(sig, () => process.exit(0));

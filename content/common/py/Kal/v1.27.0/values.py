@@ -1,0 +1,22 @@
+# @version 1.1.0
+# Named values for the coding window: every line "### System.Line.NAME:VALUE" that the board
+# prints becomes an event of that name in the window instead of terminal text.
+import time
+from machine import Pin, ADC
+
+BUTTON = 0
+LIGHT = 26
+
+
+def send(name, value):
+    print('### System.Line.%s:%s' % (name, value))
+
+
+def demo(count=10, interval=0.5):
+    """Reports the button and the light sensor `count` times."""
+    button = Pin(BUTTON, Pin.IN)
+    light = ADC(Pin(LIGHT))
+    for _ in range(count):
+        send('Button', button.value())
+        send('Light', light.read())
+        time.sleep(interval)
