@@ -1,0 +1,32 @@
+#pragma once
+
+// Builds one lesson page: the folder's template "templete.html" with its "@title@", "@list@" and
+// "@body@" filled by the page title, the contents list and the body.
+// Threading: the converter's one thread.
+
+#include <string>
+
+namespace orvex2html {
+
+class TGeneratorHTML {
+ public:
+  // Starts a page for the current lesson (TFileName); raises EFileError when the lesson's folder
+  // has no readable template.
+  void Init();
+  // The page title; a later call replaces an earlier one.
+  void SetMainTitle(const std::string& ATitle);
+  // A chapter heading: a contents entry linking to its body item, a bold heading for one that
+  // begins with ".", nothing for chapter 0.
+  void AddTitle(const std::string& ATitle);
+  void AddBody(const std::string& ABody);
+  // Writes the page next to the lesson; raises EFileError when it cannot.
+  void SaveToFile();
+
+ private:
+  std::string FSource;
+  std::string FTile;
+  std::string FList;
+  std::string FBody;
+};
+
+}  // namespace orvex2html

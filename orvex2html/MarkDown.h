@@ -1,0 +1,35 @@
+#pragma once
+
+// Converts one lesson text into its page: the group parser feeds the line parser, whose events
+// fill the page builder.
+// Threading: the converter's one thread.
+
+#include <iosfwd>
+#include <string>
+
+#include "GeneratorHTML.h"
+#include "GroupParser.h"
+#include "LineParser.h"
+
+namespace orvex2html {
+
+class TMarkDown {
+ public:
+  static TMarkDown& Obj();
+  TMarkDown();
+  TMarkDown(const TMarkDown&) = delete;
+  TMarkDown& operator=(const TMarkDown&) = delete;
+
+  // Converts the text of the current lesson (TFileName) and writes its page. Raises EFileError
+  // when the template cannot be read or the page cannot be written.
+  void Execute(const std::string& AText);
+  // Where the group error lines go; standard output by default.
+  void SetConsole(std::ostream& AConsole) { FLineParser.SetConsole(AConsole); }
+
+ private:
+  TGroupParser FGroupParser;
+  TLineParser FLineParser;
+  TGeneratorHTML FGeneratorHTML;
+};
+
+}  // namespace orvex2html

@@ -1,0 +1,18 @@
+#pragma once
+
+// Walks a folder tree depth first: every file is handed to the callback, every folder is walked as
+// soon as it is met. Entries of a folder come in name order (the file system gives none); links to
+// folders are not followed, so a link loop cannot make the walk endless.
+// Threading: stateless, any thread.
+
+#include <functional>
+#include <string>
+
+namespace orvex2html {
+
+// AOnFile gets the folder (ending with "/") and the file name; returning false stops the walk of
+// the current folder. A folder that cannot be listed raises std::filesystem::filesystem_error.
+void SearchDir(const std::string& AFolder,
+               const std::function<bool(const std::string& AFolder, const std::string& AName)>& AOnFile);
+
+}  // namespace orvex2html
