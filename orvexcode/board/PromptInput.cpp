@@ -1,0 +1,138 @@
+#include "PromptInput.h"
+
+#include "foundation/TextUtils.h"
+#include "foundation/Trace.h"
+
+using foundation::Format;
+using foundation::ReplaceAll;
+
+namespace board {
+
+namespace {
+
+// Each typed line ends with LF CR: the board's line input takes either as the end of the line.
+constexpr const char* kEnter = "\n\r";
+
+std::string CodesLine(const std::string& AStatement) { return "_codes_ = _codes_ + '" + AStatement + "\\n'" + kEnter; }
+
+// The slash commands take the name after the command; a name without an extension is a Python file.
+std::string ScriptName(const std::string& AArgument) {
+  return AArgument.find('.') == std::string::npos ? AArgument + ".py" : AArgument;
+}
+
+const std::vector<std::string>& ListingProgram() {
+  static const std::vector<std::string> program = {
+      "files = os.listdir(\"\")",
+      "count = 0",
+      "for f in files:",
+      "    if f == \"system.run.temp.py\":",
+      "        continue",
+      "    count = count + 1",
+      "    print(f)",
+      "print(count, \"file(s)\")",
+  };
+  return program;
+}
+
+std::vector<std::string> ViewProgram(const std::string& AName) {
+  return {
+      Format("print(\"### System.Start.View: %s\")", AName.c_str()),
+      Format("f = open(\"%s\")", AName.c_str()),
+      "while True:",
+      "    line = f.readline()",
+      "    if not line:",
+      "        break",
+      "    print(\"> \" + line[:-1])",
+      "f.close()",
+      "print(\"### System.End.View\")",
+  };
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(const std::string& AText) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < AText.size()) {
+    const size_t end = AText.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(AText.substr(start));
+      break;
+    }
+    lines.push_back(AText.substr(start, end - start));
+    start = end + 1;
+    if (AText[end] == '\r' && start < AText.size() && AText[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+std::string StripComment(const std::string& ALine) {
+  char quote = 0;
+  for (size_t pos = 0; pos < ALine.size(); ++pos) {
+    const char c = ALine[pos];
+    if (c == '\\') {
+      ++pos;
+    } else if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '#') {
+      return ALine.substr(0, pos);
+    }
+  }
+  return ALine;
+}
+
+std::string PrepareLine(const std::string& ALine) {
+  std::string line = StripComment(foundation::SpacesToTabs(ALine));
+  line = ReplaceAll(line, "\\", "\\\\");
+  line = ReplaceAll(line, "'", "\\'");
+  line = ReplaceAll(line, "\t", "\\t");
+  line = ReplaceAll(line, "{mod}", "%");
+  if (line.find("@@NOW") != std::string::npos) line = ReplaceAll(line, "@@NOW", foundation::NowAsTimeTuple());
+  return line;
+}
+
+TChunks RunCodeChunks(const std::string& AText) {
+  TChunks chunks{std::string("_codes_ = ''") + kEnter};
+  for (const auto& line : SplitLines(AText)) chunks.push_back(CodesLine(PrepareLine(line)));
+  chunks.push_back(std::string("exec(_codes_)") + kEnter);
+  return chunks;
+}
+
+TChunks SaveToFileChunks(const std::string& AFilename, const std::string& AText) {
+  TChunks chunks;
+  chunks.push_back(Format("print(\"%sUpload: %s\")", "### System.Start.", AFilename.c_str()) + kEnter);
+  chunks.push_back(Format("f = open('%s', 'w')", AFilename.c_str()) + kEnter);
+  for (const auto& line : SplitLines(AText)) chunks.push_back("f.write('" + PrepareLine(line) + "\\n')" + kEnter);
+  chunks.push_back(std::string("f.close()") + kEnter);
+  chunks.push_back(Format("print(\"%sUpload\")", "### System.End.") + kEnter);
+  return chunks;
+}
+
+TCommandInput WriteLnInput(const std::string& AText) {
+  auto startsWith = [&AText](const char* APrefix) { return AText.rfind(APrefix, 0) == 0; };
+  auto argument = [&AText](size_t APrefixLength) { return foundation::Trim(AText.substr(APrefixLength)); };
+  TCommandInput input;
+  if (startsWith("/list")) {
+    input.ClearBuffer = true;
+    input.Chunks = {kStopChunk, std::string("import os") + kEnter, std::string("_codes_ = ''") + kEnter};
+    for (const auto& statement : ListingProgram()) input.Chunks.push_back(CodesLine(statement));
+    input.Chunks.push_back(std::string("exec(_codes_)") + kEnter);
+  } else if (startsWith("/view")) {
+    input.ClearBuffer = true;
+    input.Chunks = {kStopChunk, std::string("_codes_ = ''") + kEnter};
+    for (const auto& statement : ViewProgram(ScriptName(argument(5)))) input.Chunks.push_back(CodesLine(statement));
+    input.Chunks.push_back(std::string("exec(_codes_)") + kEnter);
+  } else if (startsWith("/run")) {
+    input.ClearBuffer = true;
+    input.Chunks = {kStopChunk, Format("import disk;disk.run('%s')", ScriptName(argument(4)).c_str()) + kEnter};
+  } else if (startsWith("/del")) {
+    input.Chunks = {Format("import os; os.remove('%s')", argument(4).c_str()) + kEnter};
+  } else {
+    input.Chunks = {AText + kEnter};
+  }
+  return input;
+}
+
+}  // namespace board

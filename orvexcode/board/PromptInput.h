@@ -1,0 +1,43 @@
+#pragma once
+
+// What the serial link types into the board's interactive prompt: the source text of a program or
+// a file turned into prompt input, and the terminal's slash commands. Each returned item is one
+// chunk, written to the port in one write and paced by the board's echo.
+// Threading: stateless, any thread.
+
+#include <string>
+#include <vector>
+
+namespace board {
+
+using TChunks = std::vector<std::string>;
+
+// The chunk that stops the running program (Ctrl-C).
+inline constexpr const char* kStopChunk = "\003";
+
+// Splits at CR, LF or CR LF; a line end at the very end adds no empty line.
+std::vector<std::string> SplitLines(const std::string& AText);
+
+// Drops a "#" comment and the rest of the line; a "#" inside a quoted string stays, and a backslash
+// keeps the character after it from being examined.
+std::string StripComment(const std::string& ALine);
+
+// One source line made fit to sit inside a single-quoted literal typed at the prompt: leading
+// spaces become tabs, the comment goes, backslashes, quotes and tabs are escaped, "{mod}" becomes
+// "%" and "@@NOW" the current local time as a tuple.
+std::string PrepareLine(const std::string& ALine);
+
+// The program collected line by line in the board variable _codes_ and run in one piece.
+TChunks RunCodeChunks(const std::string& AText);
+
+// The text written into the board's file AFilename, framed by the upload marker lines.
+TChunks SaveToFileChunks(const std::string& AFilename, const std::string& AText);
+
+// What a terminal command line becomes; ClearBuffer asks to empty the send buffer first.
+struct TCommandInput {
+  bool ClearBuffer = false;
+  TChunks Chunks;
+};
+TCommandInput WriteLnInput(const std::string& AText);
+
+}  // namespace board

@@ -1,0 +1,115 @@
+#include "Serial.h"
+
+#include <exception>
+
+#include "foundation/Trace.h"
+#include "orvexcode/shell/Core.h"
+
+using foundation::Trace;
+
+namespace board {
+
+TSerial& TSerial::Obj() {
+  static TSerial* serial = [] {
+    auto* created = new TSerial();
+    shell::TCore::Obj().TerminateSerialLink = [] { TSerial::Obj().Terminate(); };
+    return created;
+  }();
+  return *serial;
+}
+
+TSerial::TSerial() = default;
+
+void TSerial::EnsureConnection() {
+  if (!FSerialUnit) FSerialUnit = std::make_unique<TSerialUnit>();
+}
+
+void TSerial::OpenNew(const std::string& APort, const char* ACaller) {
+  Close();
+  auto unit = std::make_unique<TSerialUnit>();
+  unit->SetPort(APort);
+  try {
+    unit->Open();
+  } catch (const std::exception& error) {
+    // No message for the user here: the page that asked decides what to show.
+    Trace(std::string(ACaller) + " - " + error.what());
+    unit->Close();
+    return;
+  }
+  FSerialUnit = std::move(unit);
+}
+
+void TSerial::Connect(const std::string& AText) {
+  const size_t blank = AText.find(' ');
+  OpenNew(blank == std::string::npos ? AText : AText.substr(blank + 1), "TSerial.Connect");
+}
+
+void TSerial::Open() { OpenNew(Port(), "TSerial.Open"); }
+
+void TSerial::Close() {
+  if (!FSerialUnit) return;
+  FSerialUnit->Close();
+  FSerialUnit.reset();
+}
+
+void TSerial::Terminate() {
+  try {
+    if (FSerialUnit && !FSerialUnit->IsTerminated()) {
+      FSerialUnit->Terminate();
+      // The worker was only told to stop and may still be leaving its loop at program end, so the
+      // connection it uses is left alive.
+      static_cast<void>(FSerialUnit.release());
+    }
+  } catch (const std::exception& error) {
+    Trace("TSerial.Terminate - " + std::string(error.what()));
+  }
+}
+
+bool TSerial::Connected() const { return FSerialUnit && FSerialUnit->Connected(); }
+
+std::string TSerial::Port() const { return FSerialUnit ? FSerialUnit->Port() : std::string(); }
+
+void TSerial::SetPort(const std::string& APort) {
+  EnsureConnection();
+  FSerialUnit->SetPort(APort);
+}
+
+std::vector<std::string> TSerial::PortList() {
+  EnsureConnection();
+  return FSerialUnit->PortList();
+}
+
+std::string TSerial::GetText() {
+  EnsureConnection();
+  return FSerialUnit->Parser().GetText();
+}
+
+void TSerial::Stop() {
+  if (FSerialUnit) FSerialUnit->Stop();
+}
+
+void TSerial::Write(const std::string& AText) {
+  if (FSerialUnit) FSerialUnit->Write(AText);
+}
+
+void TSerial::WriteLn(const std::string& AText) {
+  if (FSerialUnit) FSerialUnit->WriteLn(AText);
+}
+
+void TSerial::RunCode(const std::string& AText, bool ANeedStop) {
+  if (FSerialUnit) FSerialUnit->RunCode(AText, ANeedStop);
+}
+
+void TSerial::SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop) {
+  if (FSerialUnit) FSerialUnit->SaveToFile(AFilename, AText, ANeedStop);
+}
+
+void TSerial::UploadFile(const std::string& AFilename, bool ANeedStop) {
+  if (FSerialUnit) FSerialUnit->UploadFile(AFilename, ANeedStop);
+}
+
+void TSerial::UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop) {
+  if (FSerialUnit) FSerialUnit->UploadFile(AFilename, AAs, ANeedStop);
+}
+
+}  // namespace board

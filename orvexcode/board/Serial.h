@@ -1,0 +1,53 @@
+#pragma once
+
+// The process-wide facade of the board link: one connection at a time, built anew by every
+// Connect or Open and forgotten by Close; every forwarding call does nothing without a connection.
+// Threading: main thread (the bus handlers and the terminal call it).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SerialUnit.h"
+
+namespace board {
+
+class TSerial {
+ public:
+  static TSerial& Obj();
+
+  // Opens the port named after the first blank of AText (or all of it); a port that cannot be
+  // opened leaves no connection, and the reason is traced.
+  void Connect(const std::string& AText);
+  void Open();
+  void Close();
+  // At program end; the core calls it through its TerminateSerialLink hook.
+  void Terminate();
+
+  bool Connected() const;
+  std::string Port() const;
+  void SetPort(const std::string& APort);
+  std::vector<std::string> PortList();
+  // The terminal text gathered since the last call.
+  std::string GetText();
+
+  void Stop();
+  void Write(const std::string& AText);
+  void WriteLn(const std::string& AText);
+  void RunCode(const std::string& AText, bool ANeedStop);
+  void SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop);
+  void UploadFile(const std::string& AFilename, bool ANeedStop);
+  void UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop);
+
+  // The current connection, or none.
+  TSerialUnit* Unit() const { return FSerialUnit.get(); }
+
+ private:
+  TSerial();
+  void EnsureConnection();
+  void OpenNew(const std::string& APort, const char* ACaller);
+
+  std::unique_ptr<TSerialUnit> FSerialUnit;
+};
+
+}  // namespace board

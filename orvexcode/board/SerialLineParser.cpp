@@ -1,0 +1,168 @@
+#include "SerialLineParser.h"
+
+#include <algorithm>
+
+#include "foundation/JsonData.h"
+#include "foundation/LanguageStrings.h"
+#include "foundation/NamedShareMemory.h"
+#include "foundation/SystemInfo.h"
+#include "foundation/TextUtils.h"
+#include "orvexcode/shell/Core.h"
+#include "orvexcode/shell/Globals.h"
+
+using namespace foundation;
+
+namespace board {
+
+namespace {
+
+bool StartsWith(const std::string& AText, const char* APrefix) { return AText.rfind(APrefix, 0) == 0; }
+
+// The length of the longest prefix of AText, at most ALimit, that ends on a character boundary.
+size_t CharBoundaryBefore(const std::string& AText, size_t ALimit) {
+  size_t cut = std::min(ALimit, AText.size());
+  while (cut > 0 && cut < AText.size() && (static_cast<unsigned char>(AText[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+void RemoveBackspaces(std::string& AText) { AText.erase(std::remove(AText.begin(), AText.end(), '\b'), AText.end()); }
+
+std::string ReplaceAllIgnoringCase(const std::string& AText, const std::string& AFrom, const std::string& ATo) {
+  const std::string lower = LowerCase(AText);
+  const std::string from = LowerCase(AFrom);
+  std::string result;
+  size_t start = 0;
+  for (size_t found; (found = lower.find(from, start)) != std::string::npos; start = found + from.size()) {
+    result.append(AText, start, found - start).append(ATo);
+  }
+  return result.append(AText, start, std::string::npos);
+}
+
+}  // namespace
+
+void TSerialLineParser::Execute(const std::string& AText) {
+  std::scoped_lock lock(FCS);
+  // Between calls FBuffer holds no carriage return and no ">>>", so only the new text (and the two
+  // bytes before it, for a prompt split over chunks) is searched: a long line arriving in small
+  // chunks costs linear time.
+  size_t promptFrom = FBuffer.size() > 2 ? FBuffer.size() - 2 : 0;
+  const size_t newFrom = FBuffer.size();
+  FBuffer += AText;
+  size_t start = 0;
+  for (size_t end; (end = FBuffer.find('\r', std::max(start, newFrom))) != std::string::npos;) {
+    const std::string line = FBuffer.substr(start, end - start) + "\r\n";
+    start = end + 1;
+    if (start < FBuffer.size() && FBuffer[start] == '\n') ++start;
+    HandleLine(line);
+  }
+  if (start > 0) {
+    FBuffer.erase(0, start);
+    promptFrom = 0;
+  }
+  if (FBuffer.find(">>>", promptFrom) != std::string::npos) {
+    FTextMayHoldBackspace = FTextMayHoldBackspace || FBuffer.find('\b') != std::string::npos;
+    AppendText(FBuffer);
+    FBuffer.clear();
+  } else if (FBuffer.size() > kMaxBuffer) {
+    // The last two bytes stay, as they may begin a prompt.
+    const size_t cut = CharBoundaryBefore(FBuffer, FBuffer.size() - 2);
+    std::string shown = FBuffer.substr(0, cut);
+    RemoveBackspaces(shown);
+    AppendText(shown);
+    FBuffer.erase(0, cut);
+  }
+}
+
+std::string TSerialLineParser::GetText() {
+  std::scoped_lock lock(FCS);
+  std::string text;
+  text.swap(FText);
+  FTextMayHoldBackspace = false;
+  return text;
+}
+
+void TSerialLineParser::Clear() {
+  std::scoped_lock lock(FCS);
+  FBuffer.clear();
+  FText.clear();
+  FTextMayHoldBackspace = false;
+  FSourceCode.clear();
+}
+
+void TSerialLineParser::AppendText(const std::string& AText) {
+  FText += AText;
+  if (FText.size() > kMaxText) FText.erase(0, CharBoundaryBefore(FText, FText.size() - kMaxText));
+}
+
+void TSerialLineParser::HandleLine(const std::string& ALine) {
+  if (OnLine) OnLine(ALine);
+  if (StartsWith(ALine, "### System.Reboot")) {
+    if (OnWriteLn) OnWriteLn("import machine; machine.reset()");
+  } else if (StartsWith(ALine, "### System.Started")) {
+    shell::TCore::Obj().View().sp_OrvexBoardStarted();
+  } else if (StartsWith(ALine, "### System.MainIsRunning")) {
+    AppendText(LangText("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.") + "\r\n");
+  } else if (StartsWith(ALine, "### System.Line.")) {
+    ValueLine(ALine);
+  } else if (StartsWith(ALine, "MicroPython v") && ALine.find("module with") != std::string::npos) {
+    Banner(ALine);
+  } else if (StartsWith(ALine, "### System.Start.View")) {
+    StartView(ALine);
+  } else if (StartsWith(ALine, "### System.End.View")) {
+    EndView(ALine);
+  } else {
+    PlainLine(ALine);
+  }
+}
+
+void TSerialLineParser::PlainLine(const std::string& ALine) {
+  if (StartsWith(ALine, "### ")) return;
+  if (!FFilename.empty() && FSourceCode.size() < kMaxSourceCode) FSourceCode += ALine.substr(std::min<size_t>(2, ALine.size()));
+  if (FTextMayHoldBackspace) {
+    RemoveBackspaces(FText);
+    FTextMayHoldBackspace = false;
+  }
+  std::string line = ALine;
+  RemoveBackspaces(line);
+  AppendText(line);
+}
+
+void TSerialLineParser::ValueLine(const std::string& ALine) {
+  // The three values are escaped as JSON strings, so that quotes, backslashes and the line end in
+  // a board's value line still make a message the bus accepts.
+  std::string name = DelimitedItem(ALine, ':', 0);
+  const size_t marker = name.find("### System.Line.");
+  if (marker != std::string::npos) name.erase(marker, 16);
+  TJsonData message;
+  message.SetValues("Code", "System" + Trim(name));
+  // A line without ":" has an empty value.
+  message.SetValues("Value", ALine.find(':') == std::string::npos ? std::string() : Trim(DeleteThroughFirst(ALine, ":", true)));
+  message.SetValues("Text", ALine);
+  shell::TCore::Obj().View().AsyncBroadcast(message.Text());
+}
+
+void TSerialLineParser::Banner(const std::string& ALine) {
+  shell::SetBoardType(LowerCase(ALine).find("esp32") != std::string::npos ? "Dex" : "Kal");
+  std::string version = Trim(DeleteThroughFirst(ALine, "MicroPython", true));
+  version = Trim(DeleteFromLast(version, "on", true));
+  shell::SetBoardVersion(DelimitedItem(version, '-', 0));
+  shell::TCore::Obj().View().sp_Refresh();
+}
+
+void TSerialLineParser::StartView(const std::string& ALine) {
+  AppendText(ALine);
+  FFilename = Trim(DelimitedItem(ALine, ':', 1));
+  FSourceCode.clear();
+}
+
+void TSerialLineParser::EndView(const std::string& ALine) {
+  AppendText(ALine);
+  const std::string source = ReplaceAllIgnoringCase(FSourceCode, "@MacAddress", MacAddress());
+  TNamedShareMemory::Write("editor.filename", FFilename);
+  TNamedShareMemory::Write("editor.text", source);
+  shell::TCore::Obj().View().sp_ShowEditor();
+  FFilename.clear();
+  FSourceCode.clear();
+}
+
+}  // namespace board

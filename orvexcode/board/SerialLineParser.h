@@ -1,0 +1,51 @@
+#pragma once
+
+// Turns what the board prints into lines, acts on the board's marker lines (bus messages, settings,
+// a restart request, an editor window with a listed file) and gathers the rest as terminal text.
+// Threading: every operation takes FCS; in the program all of them run on the main thread.
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace board {
+
+class TSerialLineParser {
+ public:
+  // Text without a carriage return is kept for at most this many bytes, then shown as it is, so
+  // that output without line ends neither stays hidden nor grows without limit.
+  static constexpr size_t kMaxBuffer = 64 * 1024;
+  // The terminal text kept for the next GetText; older text is dropped when nobody collects it.
+  static constexpr size_t kMaxText = 1024 * 1024;
+  // The most of a listed file that is collected; an editor slot holds far less.
+  static constexpr size_t kMaxSourceCode = 1024 * 1024;
+
+  // Feeds one received chunk (valid UTF-8, line feeds already removed).
+  void Execute(const std::string& AText);
+  // The terminal text gathered since the last call; the parser's copy is emptied.
+  std::string GetText();
+  void Clear();
+
+  // Every line goes here first (the library updater).
+  std::function<void(const std::string& ALine)> OnLine;
+  // A line to type into the board's prompt (the restart request).
+  std::function<void(const std::string& AText)> OnWriteLn;
+
+ private:
+  void HandleLine(const std::string& ALine);
+  void PlainLine(const std::string& ALine);
+  void ValueLine(const std::string& ALine);
+  void Banner(const std::string& ALine);
+  void StartView(const std::string& ALine);
+  void EndView(const std::string& ALine);
+  void AppendText(const std::string& AText);
+
+  std::recursive_mutex FCS;  // guards the fields below
+  std::string FBuffer;
+  std::string FText;
+  bool FTextMayHoldBackspace = false;  // the prompt text is appended unfiltered
+  std::string FFilename;
+  std::string FSourceCode;
+};
+
+}  // namespace board

@@ -1,0 +1,22 @@
+# The serial link, the output parser and the library updater (included by CMakeLists.txt).
+target_sources(orvexcode_board PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PromptInput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Serial.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialLineParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialLock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialPort.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialUnit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdateControl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utf8Decoder.cpp
+)
+
+if(ORVEX_BUILD_TESTS)
+  orvex_test(board_serial_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/PromptInputTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/SerialLineParserTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/SerialLockTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/UpdateControlTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/Utf8DecoderTest.cpp
+    LIBS orvexcode_board foundation_testsupport)
+endif()

@@ -1,0 +1,228 @@
+#include "SerialPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "PortAccess.h"
+#include "foundation/TextUtils.h"
+#include "foundation/Trace.h"
+
+using foundation::Format;
+
+namespace board {
+
+namespace {
+
+std::string ErrorText(int AError) { return std::strerror(AError); }
+
+}  // namespace
+
+TSerialPort::TSerialPort() = default;
+
+TSerialPort::~TSerialPort() { Close(); }
+
+std::string TSerialPort::GoneReason() const {
+  std::scoped_lock lock(FMutex);
+  return FGoneReason;
+}
+
+void TSerialPort::Open() {
+  Close();
+  const std::string path = ResolveCase(FPort);
+  const int file = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) {
+    const int error = errno;
+    std::string message = Format("cannot open %s: %s", path.c_str(), ErrorText(error).c_str());
+    if (error == EACCES || error == EPERM) {
+      const std::string problem = PortAccessProblem(path);
+      if (!problem.empty()) message += "; " + problem;
+    }
+    throw ESerialError(message);
+  }
+  termios settings{};
+  if (::tcgetattr(file, &settings) != 0) {
+    const int error = errno;
+    ::close(file);
+    throw ESerialError(Format("%s is not a serial device: %s", path.c_str(), ErrorText(error).c_str()));
+  }
+  ::cfmakeraw(&settings);
+  ::cfsetispeed(&settings, B115200);
+  ::cfsetospeed(&settings, B115200);
+  settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  settings.c_cflag |= CS8 | CLOCAL | CREAD;
+  settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  if (::tcsetattr(file, TCSANOW, &settings) != 0) {
+    const int error = errno;
+    ::close(file);
+    throw ESerialError(Format("cannot set up %s: %s", path.c_str(), ErrorText(error).c_str()));
+  }
+  // DTR and RTS asserted keep a board's reset and boot lines in the running state. Pseudo-terminals
+  // have no modem lines and refuse the call, which does not matter there.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(file, TIOCMBIS, &lines);
+  if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(file);
+    throw ESerialError("cannot create a pipe: " + ErrorText(error));
+  }
+  uint64_t generation;
+  {
+    std::scoped_lock lock(FMutex);
+    FPending.clear();
+    FGoneReason.clear();
+    generation = ++FGeneration;
+  }
+  FFile = file;
+  FGone.store(false);
+  FAborted.store(false);
+  FReader = std::thread(&TSerialPort::ReadLoop, this, FFile, FWake[0], generation);
+  if (OnAfterOpen) OnAfterOpen();
+}
+
+void TSerialPort::Close() {
+  if (FFile < 0) return;
+  {
+    std::scoped_lock lock(FMutex);
+    ++FGeneration;
+    FPending.clear();
+  }
+  FDrained.notify_all();
+  const char wake = 0;
+  [[maybe_unused]] const auto written = ::write(FWake[1], &wake, 1);
+  if (FReader.joinable()) FReader.join();
+  // Unsent output is dropped, so that closing never waits for a device that takes no more data.
+  ::tcflush(FFile, TCIOFLUSH);
+  ::close(FFile);
+  ::close(FWake[0]);
+  ::close(FWake[1]);
+  FFile = -1;
+  FWake[0] = FWake[1] = -1;
+}
+
+void TSerialPort::Write(const std::string& AData) {
+  using TClock = std::chrono::steady_clock;
+  if (FFile < 0) throw ESerialError("the port is not open");
+  size_t done = 0;
+  auto progress = TClock::now();
+  while (done < AData.size()) {
+    if (FAborted.load()) throw ESerialError("the write was abandoned");
+    if (FGone.load()) throw ESerialError(Format("%s has gone: %s", FPort.c_str(), GoneReason().c_str()));
+    const ssize_t written = ::write(FFile, AData.data() + done, AData.size() - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      progress = TClock::now();
+      continue;
+    }
+    const int error = written < 0 ? errno : EAGAIN;
+    if (error == EINTR) continue;
+    if (error == EAGAIN) {
+      if (TClock::now() - progress > std::chrono::milliseconds(kWriteStallMs)) {
+        throw ESerialError(Format("%s takes no data", FPort.c_str()));
+      }
+      pollfd ready{FFile, POLLOUT, 0};
+      ::poll(&ready, 1, 100);
+      continue;
+    }
+    if (error == EIO || error == ENXIO || error == ENODEV) MarkGone(ErrorText(error));
+    throw ESerialError(Format("cannot write to %s: %s", FPort.c_str(), ErrorText(error).c_str()));
+  }
+}
+
+void TSerialPort::ReadLoop(int AFile, int AWake, uint64_t AGeneration) {
+  char buffer[4096];
+  for (;;) {
+    {
+      std::unique_lock lock(FMutex);
+      FDrained.wait(lock, [&] { return FPending.size() < kMaxPending || FGeneration != AGeneration; });
+      if (FGeneration != AGeneration) return;
+    }
+    pollfd ready[2] = {{AFile, POLLIN, 0}, {AWake, POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      MarkGone(ErrorText(errno));
+      return;
+    }
+    if (ready[1].revents) return;
+    if (ready[0].revents & POLLIN) {
+      const ssize_t count = ::read(AFile, buffer, sizeof buffer);
+      if (count > 0) {
+        bool post = false;
+        {
+          std::scoped_lock lock(FMutex);
+          if (FGeneration != AGeneration) return;
+          // Zero bytes are line noise, not text.
+          std::copy_if(buffer, buffer + count, std::back_inserter(FPending), [](char c) { return c != 0; });
+          post = !FDeliveryPosted && !FPending.empty();
+          FDeliveryPosted = FDeliveryPosted || post;
+        }
+        if (post) FOwner.PostTask([this, AGeneration] { Deliver(AGeneration); });
+        continue;
+      }
+      if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      MarkGone(count == 0 ? std::string("the device has closed") : ErrorText(errno));
+      return;
+    }
+    if (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      MarkGone("the device has hung up");
+      return;
+    }
+  }
+}
+
+void TSerialPort::Deliver(uint64_t AGeneration) {
+  std::string bytes;
+  {
+    std::scoped_lock lock(FMutex);
+    FDeliveryPosted = false;
+    if (FGeneration != AGeneration) return;
+    bytes.swap(FPending);
+  }
+  FDrained.notify_all();
+  if (!bytes.empty() && OnReceive) OnReceive(bytes);
+}
+
+void TSerialPort::MarkGone(const std::string& AReason) {
+  {
+    std::scoped_lock lock(FMutex);
+    if (FGone.load()) return;
+    FGoneReason = AReason;
+    FGone.store(true);
+  }
+  if (OnGone) OnGone(AReason);
+}
+
+std::vector<std::string> TSerialPort::PortNames(const std::string& ASysClassTty) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ASysClassTty, error)) {
+    std::error_code missing;
+    if (std::filesystem::exists(entry.path() / "device", missing)) names.push_back("/dev/" + entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TSerialPort::ResolveCase(const std::string& APath) {
+  std::error_code error;
+  const std::filesystem::path path(APath);
+  if (std::filesystem::exists(path, error) || !path.has_parent_path()) return APath;
+  std::string match;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+    if (!foundation::SameText(entry.path().filename().string(), path.filename().string())) continue;
+    if (!match.empty()) return APath;
+    match = entry.path().string();
+  }
+  return match.empty() ? APath : match;
+}
+
+}  // namespace board

@@ -1,0 +1,92 @@
+#pragma once
+
+// One serial device opened through termios at 115200 8N1 without flow control, with a reader thread
+// that hands received bytes to the thread that created the port (through its dispatcher), in order
+// and without null bytes. A device that vanishes (a board unplugged, a closed pseudo-terminal) is
+// noticed by the reader and by a failing write, and reported once through OnGone.
+// Threading: Open, Close, Write and the setters belong to one thread at a time (the serial
+// connection guards them with its lock); Abort, Connected and Gone may be called from any thread.
+// OnReceive runs on the creating thread; OnGone runs on the reader thread or the writing thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/HandleComponent.h"
+
+namespace board {
+
+class ESerialError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TSerialPort {
+ public:
+  // Received bytes that the creating thread has not taken yet; the reader waits beyond this, so
+  // a busy main thread slows the board down instead of filling memory.
+  static constexpr size_t kMaxPending = 64 * 1024;
+  // A write that makes no progress for this long gives up.
+  static constexpr int kWriteStallMs = 5000;
+
+  TSerialPort();
+  ~TSerialPort();
+  TSerialPort(const TSerialPort&) = delete;
+  TSerialPort& operator=(const TSerialPort&) = delete;
+
+  const std::string& Port() const { return FPort; }
+  void SetPort(const std::string& APort) { FPort = APort; }
+
+  // Raises ESerialError with the reason; on success calls OnAfterOpen.
+  void Open();
+  // Never raises; a closed port stays closed.
+  void Close();
+  bool IsOpen() const { return FFile >= 0; }
+  bool Connected() const { return IsOpen() && !FGone.load(); }
+  bool Gone() const { return FGone.load(); }
+  std::string GoneReason() const;
+  // Returns when the driver has taken every byte; raises ESerialError on failure or abort.
+  void Write(const std::string& AData);
+  // Makes a blocked or later Write give up until the port is opened again.
+  void Abort() { FAborted.store(true); }
+
+  std::function<void()> OnAfterOpen;
+  std::function<void(const std::string& ABytes)> OnReceive;
+  std::function<void(const std::string& AReason)> OnGone;
+
+  // The system's serial devices as paths ("/dev/ttyUSB0"), sorted as text, from a sysfs class
+  // folder (every entry that has a device behind it).
+  static std::vector<std::string> PortNames(const std::string& ASysClassTty = "/sys/class/tty/");
+  // APath itself when it exists; else the one entry of its folder with the same name but for
+  // letter case, so that a name written in another case still opens its device.
+  static std::string ResolveCase(const std::string& APath);
+
+ private:
+  void ReadLoop(int AFile, int AWake, uint64_t AGeneration);
+  void MarkGone(const std::string& AReason);
+  void Deliver(uint64_t AGeneration);
+
+  std::string FPort = "/dev/ttyS0";
+  int FFile = -1;
+  int FWake[2] = {-1, -1};  // a pipe that ends the reader's wait
+  std::thread FReader;
+  std::atomic<bool> FAborted{false};
+  std::atomic<bool> FGone{false};
+  std::atomic<uint64_t> FGeneration{0};  // changes on every open and close; stale deliveries are dropped
+  foundation::THandleComponent FOwner;
+
+  mutable std::mutex FMutex;  // guards FPending, FDeliveryPosted and FGoneReason
+  std::condition_variable FDrained;
+  std::string FPending;
+  bool FDeliveryPosted = false;
+  std::string FGoneReason;
+};
+
+}  // namespace board

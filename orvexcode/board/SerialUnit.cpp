@@ -1,0 +1,177 @@
+#include "SerialUnit.h"
+
+#include <exception>
+
+#include "Serial.h"
+#include "UpdateControl.h"
+#include "foundation/TextUtils.h"
+#include "foundation/Trace.h"
+#include "orvexcode/shell/Core.h"
+#include "orvexcode/shell/Globals.h"
+
+using foundation::Trace;
+
+namespace board {
+
+TSerialUnit::TSerialUnit() {
+  FSerialLineParser.OnLine = [](const std::string& ALine) { TUpdateControl::Obj().Execute(ALine); };
+  FSerialLineParser.OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
+  FComPort.OnAfterOpen = [] { shell::TCore::Obj().View().sp_PortOpened(); };
+  FComPort.OnReceive = [this](const std::string& ABytes) { OnReceive(ABytes); };
+  FComPort.OnGone = [this](const std::string&) { FSimpleThread->WakeUp(); };
+  FSerialLock.OnRelease = [this] { FSimpleThread->WakeUp(); };
+  FSimpleThread = std::make_unique<foundation::TSimpleThread>(
+      "TSerial", [this](foundation::TSimpleThread& AThread) { Execute(AThread); });
+}
+
+TSerialUnit::~TSerialUnit() {
+  if (!FIsTerminated.load()) Close();
+}
+
+void TSerialUnit::Open() {
+  std::scoped_lock lock(FCS);
+  FSendBuffer.clear();
+  FDecoder.Clear();
+  FComPort.Open();
+  FSerialLineParser.Clear();
+}
+
+void TSerialUnit::Shutdown() {
+  FIsTerminated.store(true);
+  // A write blocked on a device that takes no data gives up, so that the lock below is released.
+  FComPort.Abort();
+  std::scoped_lock lock(FCS);
+  FComPort.Close();
+  FComPort.OnAfterOpen = nullptr;
+  FComPort.OnReceive = nullptr;
+  FComPort.OnGone = nullptr;
+  FSendBuffer.clear();
+}
+
+void TSerialUnit::Close() {
+  Shutdown();
+  FSimpleThread->TerminateAndWait();
+}
+
+void TSerialUnit::Terminate() {
+  Shutdown();
+  std::scoped_lock lock(FCS);
+  FSimpleThread->TerminateNow();
+}
+
+void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
+  while (!AThread.Terminated()) {
+    try {
+      SendNext();
+    } catch (const std::exception& error) {
+      Trace("TSerialUnit.on_FSimpleThread_Execute - " + std::string(error.what()));
+      {
+        std::scoped_lock lock(FCS);
+        FSendBuffer.clear();
+        // A vanished device is closed here, so that it is reported once.
+        if (FComPort.Gone()) FComPort.Close();
+      }
+      if (!FIsTerminated.load()) shell::TCore::Obj().View().sp_PortClosed();
+    }
+    AThread.Sleep(10);
+  }
+}
+
+void TSerialUnit::SendNext() {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.IsOpen()) return;
+  if (FComPort.Gone()) throw ESerialError(FComPort.Port() + " has gone: " + FComPort.GoneReason());
+  if (FSendBuffer.empty() || FSerialLock.IsLocked()) return;
+  const std::string chunk = std::move(FSendBuffer.front());
+  FSendBuffer.pop_front();
+  // Locked before writing: an answer that comes back while the write is still returning must
+  // find the lock set, or it would be lost and the next chunk would wait for the time-out.
+  FSerialLock.Lock();
+  FComPort.Write(chunk);
+}
+
+void TSerialUnit::OnReceive(const std::string& ABytes) {
+  std::string text = FDecoder.Feed(ABytes);
+  if (text.empty()) return;
+  FSerialLock.Input(text);
+  std::erase(text, '\n');
+  FSerialLineParser.Execute(text);
+}
+
+void TSerialUnit::Queue(const TChunks& AChunks, bool AClearFirst) {
+  std::scoped_lock lock(FCS);
+  if (AClearFirst) FSendBuffer.clear();
+  FSendBuffer.insert(FSendBuffer.end(), AChunks.begin(), AChunks.end());
+}
+
+void TSerialUnit::Stop() {
+  std::scoped_lock lock(FCS);
+  FSendBuffer.clear();
+  FSendBuffer.emplace_back(kStopChunk);
+}
+
+void TSerialUnit::Write(const std::string& AText) {
+  std::scoped_lock lock(FCS);
+  if (FComPort.Connected()) Queue({AText}, false);
+}
+
+void TSerialUnit::WriteLn(const std::string& AText) {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  const TCommandInput input = WriteLnInput(AText);
+  Queue(input.Chunks, input.ClearBuffer);
+}
+
+void TSerialUnit::RunCode(const std::string& AText, bool ANeedStop) {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  if (ANeedStop) Queue({kStopChunk}, true);
+  Queue(RunCodeChunks(AText), false);
+}
+
+void TSerialUnit::SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop) {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  if (ANeedStop) Queue({kStopChunk}, true);
+  Queue(SaveToFileChunks(AFilename, AText), false);
+}
+
+void TSerialUnit::UploadFile(const std::string& AFilename, bool ANeedStop) { UploadFile(AFilename, AFilename, ANeedStop); }
+
+void TSerialUnit::UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop) {
+  if (!Connected()) return;
+  const std::string text = shell::LoadText(shell::BoardLibraryRoot() + AFilename);
+  if (!foundation::Trim(text).empty()) SaveToFile(AAs, text, ANeedStop);
+}
+
+bool TSerialUnit::Connected() {
+  std::scoped_lock lock(FCS);
+  return FComPort.Connected();
+}
+
+std::string TSerialUnit::Port() {
+  std::scoped_lock lock(FCS);
+  return FComPort.Port();
+}
+
+void TSerialUnit::SetPort(const std::string& APort) {
+  std::scoped_lock lock(FCS);
+  FComPort.SetPort(APort);
+}
+
+std::vector<std::string> TSerialUnit::PortList() {
+  std::scoped_lock lock(FCS);
+  FPortList.clear();
+  for (const auto& name : TSerialPort::PortNames()) {
+    const std::string trimmed = foundation::Trim(name.substr(0, name.find('\0')));
+    if (!trimmed.empty()) FPortList.push_back(trimmed);
+  }
+  return FPortList;
+}
+
+size_t TSerialUnit::Pending() {
+  std::scoped_lock lock(FCS);
+  return FSendBuffer.size();
+}
+
+}  // namespace board

@@ -1,0 +1,76 @@
+#pragma once
+
+// One connection to the board: the port, a send buffer of chunks that the worker "TSerial" writes
+// one at a time, each paced by the board's echo (TSerialLock), and the receive path that decodes
+// the board's UTF-8 output and hands it to the output parser.
+// Threading: created, opened and closed on the main thread, where the receive path also runs;
+// callers on any thread may queue chunks; the worker writes them. FCS guards the send buffer and
+// the port, including the worker's whole write of one chunk.
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PromptInput.h"
+#include "SerialLineParser.h"
+#include "SerialLock.h"
+#include "SerialPort.h"
+#include "Utf8Decoder.h"
+#include "foundation/SimpleThread.h"
+
+namespace board {
+
+class TSerialUnit {
+ public:
+  TSerialUnit();
+  ~TSerialUnit();
+  TSerialUnit(const TSerialUnit&) = delete;
+  TSerialUnit& operator=(const TSerialUnit&) = delete;
+
+  // Raises ESerialError when the port cannot be opened.
+  void Open();
+  // Stops the worker and waits for it; the connection is never used again.
+  void Close();
+  // At program end: as Close, but the worker is told to stop and not waited for.
+  void Terminate();
+
+  void Stop();
+  void Write(const std::string& AText);
+  void WriteLn(const std::string& AText);
+  void RunCode(const std::string& AText, bool ANeedStop);
+  void SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop);
+  void UploadFile(const std::string& AFilename, bool ANeedStop);
+  void UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop);
+
+  bool IsTerminated() const { return FIsTerminated.load(); }
+  bool Connected();
+  std::string Port();
+  void SetPort(const std::string& APort);
+  std::vector<std::string> PortList();
+  TSerialLineParser& Parser() { return FSerialLineParser; }
+  // The number of chunks waiting to be written.
+  size_t Pending();
+
+ private:
+  void Queue(const TChunks& AChunks, bool AClearFirst);
+  void SendNext();
+  void Execute(foundation::TSimpleThread& AThread);
+  void OnReceive(const std::string& ABytes);
+  void Shutdown();
+
+  std::recursive_mutex FCS;  // guards FSendBuffer, FComPort and FPortList
+  TSerialLock FSerialLock{500};
+  TSerialPort FComPort;
+  std::deque<std::string> FSendBuffer;
+  std::vector<std::string> FPortList;
+  TSerialLineParser FSerialLineParser;
+  TUtf8Decoder FDecoder;  // main thread only, like the parser's input
+  std::atomic<bool> FIsTerminated{false};
+  // Last, so that the worker starts once everything it touches exists.
+  std::unique_ptr<foundation::TSimpleThread> FSimpleThread;
+};
+
+}  // namespace board

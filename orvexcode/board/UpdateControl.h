@@ -1,0 +1,40 @@
+#pragma once
+
+// Brings the board's Python library up to date: types a small update program into the board, then
+// leads a lock-step dialogue with it, one command line per marker line the board prints, comparing
+// the version of every file of the library's version table and rewriting each one that differs.
+// Threading: main thread only (Update from the user-interface, Execute from the output parser); no lock.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace board {
+
+class TUpdateControl {
+ public:
+  static TUpdateControl& Obj();
+
+  void Update();
+  // Sees every line the board prints, before the output parser's own rules.
+  void Execute(const std::string& AText);
+
+  // Where command lines go; the serial link's WriteLn unless replaced.
+  std::function<void(const std::string& AText)> OnWriteLn;
+
+  TUpdateControl();
+
+ private:
+  void WriteLn(const std::string& AText);
+  void VersionReply(const std::string& AText);
+  void NextFile();
+  void NextLine();
+
+  std::deque<std::pair<std::string, std::string>> FVersions;  // file name, version
+  std::deque<std::string> FLines;
+  std::string FFilename;
+  std::string FVersion;
+};
+
+}  // namespace board

@@ -1,0 +1,160 @@
+#include "orvexcode/board/SerialLineParser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "BusRecorder.h"
+#include "foundation/Folders.h"
+#include "foundation/NamedShareMemory.h"
+#include "foundation/SystemInfo.h"
+#include "foundation/TextUtils.h"
+#include "orvexcode/board/Utf8Decoder.h"
+#include "orvexcode/shell/Globals.h"
+
+using board::TSerialLineParser;
+using board::testing::TBusRecorder;
+
+namespace {
+
+class SerialLineParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FParser.OnLine = [this](const std::string& ALine) { FLines.push_back(ALine); };
+    FParser.OnWriteLn = [this](const std::string& AText) { FWritten.push_back(AText); };
+  }
+  void Feed(std::initializer_list<std::string> AChunks) {
+    for (const auto& chunk : AChunks) FParser.Execute(chunk);
+    TBusRecorder::Drain();
+  }
+
+  TBusRecorder FBus;
+  TSerialLineParser FParser;
+  std::vector<std::string> FLines;
+  std::vector<std::string> FWritten;
+};
+
+TEST_F(SerialLineParserTest, ALineSplitOverChunksEndsBeforeThePrompt) {
+  Feed({"hel", "lo wor", "ld\r\n>>> "});
+  EXPECT_EQ(FParser.GetText(), "hello world\r\n>>> ");
+  EXPECT_EQ(FParser.GetText(), "");
+  EXPECT_EQ(FLines, (std::vector<std::string>{"hello world\r\n"}));
+}
+
+TEST_F(SerialLineParserTest, TextWithoutLineEndOrPromptWaits) {
+  Feed({"12"});
+  EXPECT_EQ(FParser.GetText(), "");
+  Feed({"3\r"});
+  EXPECT_EQ(FParser.GetText(), "123\r\n");
+}
+
+TEST_F(SerialLineParserTest, UnknownMarkersAreDroppedAndListingFramesShown) {
+  Feed({"### System.Start.Upload: main.py\r", "### Whatever\r", "shown\r", "### System.End.Upload\r"});
+  EXPECT_EQ(FParser.GetText(), "shown\r\n");
+  EXPECT_EQ(FLines.size(), 4u);
+  Feed({"### System.Start.View: main.py\r", "> x = 1\r", "### System.End.View\r"});
+  EXPECT_EQ(FParser.GetText(), "### System.Start.View: main.py\r\n> x = 1\r\n### System.End.View\r\n");
+}
+
+TEST_F(SerialLineParserTest, BackspacesAreRemovedAlsoFromEarlierText) {
+  Feed({"ab\b>>> "});
+  Feed({"c\bd\r"});
+  EXPECT_EQ(FParser.GetText(), "ab>>> cd\r\n");
+}
+
+TEST_F(SerialLineParserTest, ValueLinesBecomeMessagesWithEscapedValues) {
+  Feed({"### System.Line.Temp: 23.5 \"C\" \\ \r", "### System.Line.Light\r"});
+  EXPECT_EQ(FParser.GetText(), "");
+  ASSERT_EQ(FBus.Codes(), (std::vector<std::string>{"SystemTemp", "SystemLight"}));
+  EXPECT_EQ(FBus.Messages[0].GetValues("Value"), "23.5 \"C\" \\");
+  EXPECT_EQ(FBus.Messages[0].GetValues("Text"), "### System.Line.Temp: 23.5 \"C\" \\ \r\n");
+  // A marker line without ":" gives an empty value and a name made from the whole line.
+  EXPECT_EQ(FBus.Messages[1].GetValues("Value"), "");
+}
+
+TEST_F(SerialLineParserTest, StartRebootAndMainMarkers) {
+  Feed({"### System.Started\r", "### System.Reboot\r", "### System.MainIsRunning\r"});
+  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"OrvexBoardStarted"}));
+  EXPECT_EQ(FWritten, (std::vector<std::string>{"import machine; machine.reset()"}));
+  EXPECT_EQ(FParser.GetText(), "\"main.py\" 파일이 실행 중입니다.\r\n");
+}
+
+struct TBannerCase {
+  const char* Description;
+  std::string Line;
+  const char* Type;
+  const char* VersionFolder;  // made in the program folder for the test; empty: none
+  const char* Version;
+};
+
+const TBannerCase kBannerCases[] = {
+    {"esp32 anywhere in the line: the second model, version cut at the dash",
+     "MicroPython v9.8.7-12-gabc on 2024-01-02; Orvex Dex module with ESP32\r\n", "Dex", "v9.8.7", "v9.8.7"},
+    {"no esp32: the first model; no dash keeps the whole version",
+     "MicroPython v9.8.6 on 2024-01-02; Orvex Kal module with K210\r\n", "Kal", "v9.8.6", "v9.8.6"},
+    {"a version without a library folder is unknown",
+     "MicroPython v0.0.0 on 2024-01-02; Orvex Kal module with K210\r\n", "Kal", "", "unknown"},
+};
+
+class SerialLineParserBannerTest : public SerialLineParserTest, public ::testing::WithParamInterface<TBannerCase> {};
+
+TEST_P(SerialLineParserBannerTest, SetsBoardTypeAndVersion) {
+  const TBannerCase& row = GetParam();
+  std::filesystem::path folder;
+  if (*row.VersionFolder) {
+    folder = std::filesystem::path(foundation::AppFolder()) / "common" / "py" / row.Type / row.VersionFolder;
+    std::filesystem::create_directories(folder);
+  }
+  Feed({row.Line.substr(0, 20), row.Line.substr(20)});
+  if (!folder.empty()) std::filesystem::remove_all(folder);
+  EXPECT_EQ(shell::BoardType(), row.Type) << row.Description;
+  EXPECT_EQ(shell::BoardVersion(), row.Version) << row.Description;
+  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"Refresh"}));
+  EXPECT_EQ(FParser.GetText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Banners, SerialLineParserBannerTest, ::testing::ValuesIn(kBannerCases));
+
+TEST_F(SerialLineParserTest, AListedFileGoesToTheEditorSlots) {
+  Feed({"### System.Start.View: blink.py\r", "> mac = '@macaddress'\r", "> \tprint('안녕')\r", "### System.End.View\r"});
+  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"ShowEditor"}));
+  EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.filename"), "blink.py");
+  EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.text"),
+            "mac = '" + foundation::MacAddress() + "'\r\n\tprint('안녕')\r\n");
+}
+
+TEST_F(SerialLineParserTest, ALongLineWithoutLineEndIsShownInBoundedPieces) {
+  const std::string piece(1000, 'x');
+  for (int i = 0; i < 1024; ++i) FParser.Execute(piece);
+  const std::string text = FParser.GetText();
+  EXPECT_GE(text.size(), 1024u * 1000u - TSerialLineParser::kMaxBuffer);
+  EXPECT_EQ(text.find_first_not_of('x'), std::string::npos);
+  FParser.Execute("y\r");
+  EXPECT_EQ(FLines.size(), 1u);
+  EXPECT_LE(FLines[0].size(), TSerialLineParser::kMaxBuffer + 3);
+}
+
+TEST_F(SerialLineParserTest, UncollectedTerminalTextIsBounded) {
+  const std::string line = std::string(100, 'z') + "\r";
+  for (int i = 0; i < 30000; ++i) FParser.Execute(line);
+  const std::string text = FParser.GetText();
+  EXPECT_LE(text.size(), TSerialLineParser::kMaxText);
+  EXPECT_EQ(text.substr(text.size() - 102), std::string(100, 'z') + "\r\n");
+}
+
+TEST_F(SerialLineParserTest, GarbageBytesDoNotUpsetIt) {
+  std::mt19937 random(7);
+  board::TUtf8Decoder decoder;
+  for (int i = 0; i < 2000; ++i) {
+    std::string bytes(static_cast<size_t>(random() % 64), '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(random());
+    FParser.Execute(decoder.Feed(bytes));
+  }
+  FParser.Execute("\r");
+  TBusRecorder::Drain();
+  const std::string text = FParser.GetText();
+  EXPECT_EQ(text, foundation::SanitizeUtf8(text));
+}
+
+}  // namespace

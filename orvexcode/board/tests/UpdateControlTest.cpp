@@ -1,0 +1,85 @@
+#include "orvexcode/board/UpdateControl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Folders.h"
+#include "orvexcode/shell/Globals.h"
+
+using board::TUpdateControl;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A board library of its own in the program folder, selected as the current one.
+class UpdateControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFolder = std::filesystem::path(foundation::AppFolder()) / "common" / "py" / "Kal" / "vupdatetest";
+    std::filesystem::remove_all(FFolder);
+    std::filesystem::create_directories(FFolder);
+    shell::SetBoardType("Kal");
+    shell::SetBoardVersion("vupdatetest");
+    ASSERT_EQ(shell::BoardVersion(), "vupdatetest");
+    FControl.OnWriteLn = [this](const std::string& AText) { FSent.push_back(AText); };
+  }
+  void TearDown() override { std::filesystem::remove_all(FFolder); }
+
+  void Library(const std::string& AName, const std::string& AText) { std::ofstream(FFolder / AName, std::ios::binary) << AText; }
+  // The board answers with one line; returns what the host sent for it.
+  Lines Answer(const std::string& ALine) {
+    FSent.clear();
+    FControl.Execute(ALine + "\r\n");
+    return FSent;
+  }
+
+  std::filesystem::path FFolder;
+  TUpdateControl FControl;
+  Lines FSent;
+};
+
+TEST_F(UpdateControlTest, TypesTheUpdateProgramThenStartsTheDialogue) {
+  Library("versions.json", "{}");
+  Library("update.py", "print('a\\tb')\r\n\tx = 1\n");
+  FControl.Update();
+  EXPECT_EQ(FSent, (Lines{"_codes_ = ''", "_codes_ = _codes_ + 'print(\\'a\\\\tb\\')\\n'",
+                          "_codes_ = _codes_ + '\\tx = 1\\n'", "exec(_codes_)", "e:### NextFile"}));
+  // No entries: the first request for a file ends the update.
+  EXPECT_EQ(Answer("### NextFile"), Lines{"r:"});
+}
+
+TEST_F(UpdateControlTest, RewritesOnlyTheOutdatedFile) {
+  Library("versions.json",
+          R"({"lib.py": {"Version": "2.0"}, "skip.py": {"Version": ""}, "same.py": {"Version": "1.1"}})");
+  Library("update.py", "pass\n");
+  Library("lib.py", "def f():\n\treturn '안녕'\n");
+  FControl.Update();
+  EXPECT_EQ(Answer("### NextFile"), Lines{"v:lib.py"});
+  EXPECT_EQ(Answer("### OrvexCODE.Version: lib.py=1.9"), Lines{"o:lib.py"});
+  EXPECT_EQ(Answer("### NextLine"), Lines{"w:def f():"});
+  EXPECT_EQ(Answer("### NextLine"), Lines{"w:    return '안녕'"});
+  EXPECT_EQ(Answer("### NextLine"), Lines{"c:lib.py"});
+  EXPECT_EQ(Answer("### NextFile"), Lines{"v:same.py"});
+  EXPECT_EQ(Answer("### OrvexCODE.Version: same.py=1.1:extra"), Lines{"e:### NextFile"});
+  EXPECT_EQ(Answer("### NextFile"), Lines{"r:"});
+  EXPECT_EQ(Answer("other output"), Lines{});
+}
+
+TEST_F(UpdateControlTest, AReplyWithoutVersionOrAMissingFileStillRewrites) {
+  Library("versions.json", R"({"gone.py": {"Version": "1"}})");
+  FControl.Update();
+  EXPECT_EQ(Answer("### NextFile"), Lines{"v:gone.py"});
+  EXPECT_EQ(Answer("### OrvexCODE.Version: gone.py"), Lines{"o:gone.py"});
+  // The file is not in the library: it is written empty.
+  EXPECT_EQ(Answer("### NextLine"), Lines{"c:gone.py"});
+}
+
+TEST_F(UpdateControlTest, AMissingVersionTableEndsAtOnce) {
+  FControl.Update();
+  EXPECT_EQ(FSent.back(), "e:### NextFile");
+  EXPECT_EQ(Answer("### NextFile"), Lines{"r:"});
+}
+
+}  // namespace
