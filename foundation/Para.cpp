@@ -24,14 +24,15 @@ std::vector<std::string> ProcessArguments() {
   return arguments;
 }
 
-std::mutex& ParaMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+struct TParaSlot {
+  std::mutex Mutex;  // guards Loaded and Para
+  bool Loaded = false;
+  TPara Para;
+};
 
-TPara*& ParaSlot() {
-  static TPara* para = nullptr;
-  return para;
+TParaSlot& Slot() {
+  static TParaSlot slot;
+  return slot;
 }
 
 }  // namespace
@@ -73,16 +74,20 @@ std::string TPara::ParamStr(int AIndex) const {
 }
 
 const TPara& Para() {
-  std::scoped_lock lock(ParaMutex());
-  TPara*& para = ParaSlot();
-  if (!para) para = new TPara(ProcessArguments());
-  return *para;
+  TParaSlot& slot = Slot();
+  std::scoped_lock lock(slot.Mutex);
+  if (!slot.Loaded) {
+    slot.Para = TPara(ProcessArguments());
+    slot.Loaded = true;
+  }
+  return slot.Para;
 }
 
 void SetPara(TPara APara) {
-  std::scoped_lock lock(ParaMutex());
-  // The previous object is kept: readers may still hold a reference to it.
-  ParaSlot() = new TPara(std::move(APara));
+  TParaSlot& slot = Slot();
+  std::scoped_lock lock(slot.Mutex);
+  slot.Para = std::move(APara);
+  slot.Loaded = true;
 }
 
 }  // namespace foundation

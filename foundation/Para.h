@@ -2,7 +2,8 @@
 
 // The parsed command line: arguments that begin with "-" are switches stored without the dash as
 // "name=value" ("=" added when the argument has none); all others are parameters, unchanged.
-// Threading: Para() is set once at start-up (SetPara) and read from any thread afterwards.
+// Threading: Para() may be replaced (SetPara) only at start-up, before anything reads it; it is read
+// from any thread afterwards.
 
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <regex>
 
@@ -71,7 +72,7 @@ TEST(TextUtils, RandomTextUsesTheOddAlphabet) {
   const std::string text = RandomText(20000);
   EXPECT_EQ(text.size(), 20000u);
   EXPECT_EQ(text.find('k'), std::string::npos);
-  EXPECT_TRUE(std::regex_match(text, std::regex("[a-zA-Z0-9]+")));
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
   const auto zs = std::count(text.begin(), text.end(), 'z');
   const auto as = std::count(text.begin(), text.end(), 'a');
   EXPECT_GT(zs, as * 3 / 2) << "z stands twice in the alphabet";

@@ -1,0 +1,12 @@
+#pragma once
+
+// The one QApplication of a Qt test program, created on first use on the offscreen platform
+// (unless the environment names another), with the main dispatcher driven by its event loop.
+
+class QApplication;
+
+namespace foundation {
+
+QApplication& QtTestApp();
+
+}  // namespace foundation
