@@ -47,13 +47,14 @@ TEST(DemoLessons, EveryLanguageFolderCoversTheMarkup) {
       }
       return false;
     };
-    for (const char* tag : {"[youtube ", "[image ", "[video ", "[video_button ", "[part ", "[slide ", "[button connect",
+    for (const char* tag : {"[youtube ", "[image ", "[video ", "[part ", "[slide ", "[button connect",
                             "[button blockcoding ", "[button answer", "[file ", "[block_setup", "[block_execute",
                             "[block_html", "[html", "[code]", "[code_image ", "[block_image ", "[code_view",
                             "[run_code", "* ", "@ ", "answer", ". ", "0. "}) {
       EXPECT_TRUE(has(tag)) << folder << " lacks " << tag;
     }
     EXPECT_NE(lessons.find("[video_button]"), std::string::npos) << folder << ": chapter video button";
+    EXPECT_NE(lessons.find("[video_button CH"), std::string::npos) << folder << ": subtitle video button";
     const std::string page = ReadTextFile((folder / "templete.html").string());
     for (const char* function : {"function run_cmd(", "function run_code(", "function run_editor(", "function fnMove("}) {
       EXPECT_NE(page.find(function), std::string::npos) << folder << " template lacks " << function;
