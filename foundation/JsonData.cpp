@@ -138,24 +138,6 @@ class TParser {
     return true;
   }
 
-  static void AppendUtf8(uint32_t ACode, std::string& AOut) {
-    if (ACode < 0x80) {
-      AOut += static_cast<char>(ACode);
-    } else if (ACode < 0x800) {
-      AOut += static_cast<char>(0xC0 | (ACode >> 6));
-      AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-    } else if (ACode < 0x10000) {
-      AOut += static_cast<char>(0xE0 | (ACode >> 12));
-      AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-      AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-    } else {
-      AOut += static_cast<char>(0xF0 | (ACode >> 18));
-      AOut += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
-      AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-      AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-    }
-  }
-
   // Every character other than the quote and the backslash is taken as it is, raw control
   // characters included: block program files hold unescaped line breaks and tabs.
   bool ParseString(std::string& AOut) {

@@ -47,6 +47,8 @@ bool DecodeUtf8(const std::string& AText, size_t APos, uint32_t& ACode, size_t& 
   return true;
 }
 
+}  // namespace
+
 void AppendUtf8(uint32_t ACode, std::string& AOut) {
   if (ACode < 0x80) {
     AOut += static_cast<char>(ACode);
@@ -64,6 +66,8 @@ void AppendUtf8(uint32_t ACode, std::string& AOut) {
     AOut += static_cast<char>(0x80 | (ACode & 0x3F));
   }
 }
+
+namespace {
 
 size_t Utf8Size(uint32_t ACode) { return ACode < 0x80 ? 1 : ACode < 0x800 ? 2 : ACode < 0x10000 ? 3 : 4; }
 

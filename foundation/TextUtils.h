@@ -5,6 +5,7 @@
 // Threading: stateless, any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ std::vector<std::string> SplitQuoted(const std::string& AText, char ADelimiter);
 // UTF-8 helpers: a copy with every invalid sequence replaced by U+FFFD, the number of code points,
 // and conversions to and from UTF-16.
 std::string SanitizeUtf8(const std::string& AText);
+void AppendUtf8(uint32_t ACode, std::string& AOut);
 size_t Utf8Length(const std::string& AText);
 std::u16string Utf8ToUtf16(const std::string& AText);
 std::string Utf16ToUtf8(const std::u16string& AText);
