@@ -16,7 +16,8 @@ if(ORVEX_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/PromptInputTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/SerialLineParserTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/SerialLockTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/SerialUnitTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/UpdateControlTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/Utf8DecoderTest.cpp
-    LIBS orvexcode_board foundation_testsupport)
+    LIBS orvexcode_board foundation_testsupport util)
 endif()

@@ -1,0 +1,234 @@
+#include "orvexcode/board/SerialUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "BusRecorder.h"
+#include "TraceCapture.h"
+#include "foundation/Dispatcher.h"
+#include "foundation/TextUtils.h"
+
+using board::TSerialUnit;
+using board::testing::TBusRecorder;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pseudo-terminal whose far side the test plays: it reads what the host writes and writes what a
+// board would print.
+class TFakeBoard {
+ public:
+  TFakeBoard() {
+    int slave = -1;
+    if (::openpty(&FMaster, &slave, nullptr, nullptr, nullptr) != 0) return;
+    FPath = ::ttyname(slave);
+    termios settings{};
+    ::tcgetattr(slave, &settings);
+    ::cfmakeraw(&settings);
+    ::tcsetattr(slave, TCSANOW, &settings);
+    ::close(slave);
+  }
+  ~TFakeBoard() { Hangup(); }
+
+  const std::string& Path() const { return FPath; }
+  void Print(const std::string& ABytes) { ASSERT_EQ(::write(FMaster, ABytes.data(), ABytes.size()), static_cast<ssize_t>(ABytes.size())); }
+  // What the host wrote, waiting at most ATimeout for the first byte.
+  std::string Read(std::chrono::milliseconds ATimeout) {
+    std::string data;
+    pollfd ready{FMaster, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(ATimeout.count())) <= 0) return data;
+    char buffer[65536];
+    const ssize_t count = ::read(FMaster, buffer, sizeof buffer);
+    if (count > 0) data.assign(buffer, static_cast<size_t>(count));
+    return data;
+  }
+  void Hangup() {
+    if (FMaster >= 0) ::close(FMaster);
+    FMaster = -1;
+  }
+
+ private:
+  int FMaster = -1;
+  std::string FPath;
+};
+
+class SerialUnitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(FBoard.Path().empty());
+    FUnit.SetPort(FBoard.Path());
+    FUnit.Open();
+    Pump(50ms);
+  }
+  void Pump(std::chrono::milliseconds ATime) { foundation::TDispatcher::Current()->ProcessFor(ATime); }
+  // Runs the main thread until APredicate holds or the time is up.
+  template <typename T>
+  bool WaitFor(T APredicate, std::chrono::milliseconds ATimeout = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + ATimeout;
+    while (!APredicate()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Pump(10ms);
+    }
+    return true;
+  }
+
+  TBusRecorder FBus;
+  TFakeBoard FBoard;
+  TSerialUnit FUnit;
+};
+
+TEST_F(SerialUnitTest, OpeningAnnouncesThePort) {
+  EXPECT_TRUE(FUnit.Connected());
+  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"PortOpened"}));
+}
+
+TEST_F(SerialUnitTest, EachChunkWaitsForTheBoardsAnswer) {
+  FUnit.RunCode("a = 1\nb = 2\n", true);
+  EXPECT_EQ(FBoard.Read(1000ms), "\003");
+  // No answer yet: nothing more for well under the 500 ms time-out.
+  EXPECT_EQ(FBoard.Read(200ms), "");
+  FBoard.Print("\r\n>>> ");
+  Pump(20ms);
+  EXPECT_EQ(FBoard.Read(1000ms), "_codes_ = ''\n\r");
+  // A prompt split over chunks releases the lock as well.
+  FBoard.Print(">>");
+  Pump(20ms);
+  EXPECT_EQ(FBoard.Read(100ms), "");
+  FBoard.Print("> ");
+  Pump(20ms);
+  EXPECT_EQ(FBoard.Read(1000ms), "_codes_ = _codes_ + 'a = 1\\n'\n\r");
+  // An unanswered chunk lets the next one go after the time-out.
+  EXPECT_EQ(FBoard.Read(1500ms), "_codes_ = _codes_ + 'b = 2\\n'\n\r");
+}
+
+TEST_F(SerialUnitTest, TextIsUtf8BothWays) {
+  FUnit.WriteLn("print('안녕')");
+  EXPECT_EQ(FBoard.Read(1000ms), "print('안녕')\n\r");
+  const std::string korean = "안녕\r\n";
+  FBoard.Print(korean.substr(0, 1));
+  Pump(30ms);
+  FBoard.Print(korean.substr(1, 3));
+  Pump(30ms);
+  FBoard.Print(korean.substr(4));
+  ASSERT_TRUE(WaitFor([&] { return FUnit.Parser().GetText() == "안녕\r\n"; }));
+}
+
+TEST_F(SerialUnitTest, BadInputGivesNeutralResults) {
+  std::mt19937 random(11);
+  std::string garbage(20000, '\0');
+  for (auto& byte : garbage) byte = static_cast<char>(random() % 256);
+  FBoard.Print(garbage);
+  FBoard.Print("\xFF\xFE\xC3(\r\n");
+  FBoard.Print("### System.Line.Light\r\n");
+  const std::string longLine(1 << 20, 'q');
+  for (size_t sent = 0; sent < longLine.size(); sent += 4096) {
+    FBoard.Print(longLine.substr(sent, 4096));
+    Pump(1ms);
+  }
+  FBoard.Print("\r\nend\r\n");
+  std::string text;
+  ASSERT_TRUE(WaitFor([&] {
+    text += FUnit.Parser().GetText();
+    return text.size() >= 4 && text.substr(text.size() - 5) == "end\r\n";
+  }, 10000ms));
+  EXPECT_EQ(text, foundation::SanitizeUtf8(text));
+  EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(\r\n"), std::string::npos);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_GE(std::count(text.begin(), text.end(), 'q'), (1 << 20) - 1);
+  EXPECT_EQ(FBus.Count("SystemLight"), 1);
+  EXPECT_TRUE(FUnit.Connected());
+}
+
+TEST_F(SerialUnitTest, AVanishingDeviceIsReportedOnceAndClosed) {
+  foundation::TTraceCapture trace;
+  FUnit.SaveToFile("big.py", std::string(200, 'x') + "\n", true);
+  EXPECT_EQ(FBoard.Read(1000ms), "\003");
+  FBoard.Hangup();
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("PortClosed") > 0; }));
+  Pump(200ms);
+  EXPECT_EQ(FBus.Count("PortClosed"), 1);
+  EXPECT_FALSE(FUnit.Connected());
+  EXPECT_EQ(FUnit.Pending(), 0u);
+  EXPECT_EQ(trace.Matching("TSerialUnit.on_FSimpleThread_Execute - ").size(), 1u);
+  // Later commands are dropped; only Stop queues its Ctrl-C, for the next connection to drop.
+  FUnit.RunCode("print(1)", false);
+  EXPECT_EQ(FUnit.Pending(), 0u);
+}
+
+TEST(SerialUnit, AMissingPortLeavesItClosed) {
+  TSerialUnit unit;
+  unit.SetPort("/dev/no-such-port");
+  EXPECT_THROW(unit.Open(), board::ESerialError);
+  EXPECT_FALSE(unit.Connected());
+  unit.WriteLn("print(1)");
+  EXPECT_EQ(unit.Pending(), 0u);
+  unit.Stop();
+  EXPECT_EQ(unit.Pending(), 1u);
+}
+
+TEST(SerialPort, ANameInAnotherLetterCaseFindsTheDevice) {
+  const auto folder = std::filesystem::temp_directory_path() / ("serial-case-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "ttyUSB0") << "";
+  EXPECT_EQ(board::TSerialPort::ResolveCase((folder / "ttyusb0").string()), (folder / "ttyUSB0").string());
+  EXPECT_EQ(board::TSerialPort::ResolveCase((folder / "ttyACM0").string()), (folder / "ttyACM0").string());
+  std::filesystem::remove_all(folder);
+}
+
+// A child process that has become an ordinary user outside the device's group tries to open it.
+TEST(SerialPort, APermissionFailureNamesTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const auto folder = std::filesystem::temp_directory_path() / ("serial-access-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), 0755);
+  const auto device = folder / "ttyUSB0";
+  std::ofstream(device) << "";
+  const group* dialout = ::getgrnam("dialout");
+  const gid_t gid = dialout ? dialout->gr_gid : 20;
+  ASSERT_EQ(::chown(device.c_str(), 0, gid), 0);
+  ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(answer[0]);
+    const gid_t nogroup = 65534;
+    if (::setgroups(1, &nogroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    std::string message;
+    try {
+      board::TSerialPort port;
+      port.SetPort(device.string());
+      port.Open();
+    } catch (const board::ESerialError& error) {
+      message = error.what();
+    }
+    (void)!::write(answer[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(got));
+  ::close(answer[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+  EXPECT_NE(message.find("belongs to group \"" + std::string(dialout ? dialout->gr_name : "20") + "\""), std::string::npos) << message;
+  EXPECT_NE(message.find("is not in it"), std::string::npos) << message;
+}
+
+}  // namespace
