@@ -129,6 +129,8 @@ TBitmapWindow::~TBitmapWindow() = default;
 
 void TBitmapWindow::SetBitmap(const QImage& AValue) {
   FBitmap = AValue.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  FCellWidth = FBitmap.width() / 3;
+  FCellHeight = FBitmap.height() / 3;
   update();
 }
 
@@ -189,7 +191,7 @@ Qt::CursorShape TBitmapWindow::CursorOf(TWindowZone AZone) {
 
 TWindowZone TBitmapWindow::ZoneUnder(const QPoint& APoint) const {
   // A skin without cells has no edges to grab.
-  if (FCellWidth == 0 || FCellHeight == 0 || FBitmap.width() < 3 || FBitmap.height() < 3) return TWindowZone::Normal;
+  if (FCellWidth == 0 || FCellHeight == 0) return TWindowZone::Normal;
   return ZoneAt(APoint.x(), APoint.y(), width(), height());
 }
 
