@@ -19,5 +19,15 @@ if(ORVEX_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/SerialUnitTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/UpdateControlTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/Utf8DecoderTest.cpp
-    LIBS orvexcode_board foundation_testsupport util)
+    LIBS orvexcode_board foundation_testsupport util
+    RESOURCE_LOCK board_editor_slots)
+endif()
+
+# The serial link against the simulated board (boardsim), which scripts/setup.sh installs.
+if(ORVEX_BUILD_TESTS)
+  orvex_test(board_serial_board_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SerialBoardTest.cpp
+    LIBS orvexcode_board foundation_testsupport
+    RESOURCE_LOCK board_editor_slots)
+  target_compile_definitions(board_serial_board_tests PRIVATE ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
