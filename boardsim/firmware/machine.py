@@ -24,43 +24,41 @@ class Pin:
     IRQ_RISING = 1
     IRQ_FALLING = 2
 
+    # Every Pin object for the same number shares one state, [mode, value, pull], as all of them
+    # stand for the same wire.
     def __init__(self, id, mode=-1, pull=-1, value=None):
         self._id = id
-        self._mode = self.IN
-        self._value = 0
-        self._pull = -1
-        known = _pins.get(id)
-        if known is not None:
-            self._mode = known._mode
-            self._value = known._value
-        _pins[id] = self
+        self._state = _pins.get(id)
+        if self._state is None:
+            self._state = _pins[id] = [self.IN, 0, -1]
         self.init(mode, pull, value)
 
     def init(self, mode=-1, pull=-1, value=None):
         if mode != -1:
-            self._mode = mode
+            self._state[0] = mode
         if pull != -1:
-            self._pull = pull
+            self._state[2] = pull
         if value is not None:
-            self._value = 1 if value else 0
+            self._state[1] = 1 if value else 0
 
     def value(self, v=None):
+        mode, value, pull = self._state
         if v is None:
-            if self._mode == self.IN:
+            if mode == self.IN:
                 if self._id == BUTTON_PIN:
                     return _bs.button()
-                return 1 if self._pull == self.PULL_UP else 0
-            return self._value
-        self._value = 1 if v else 0
+                return 1 if pull == self.PULL_UP else 0
+            return value
+        self._state[1] = 1 if v else 0
 
     def __call__(self, v=None):
         return self.value(v)
 
     def on(self):
-        self._value = 1
+        self._state[1] = 1
 
     def off(self):
-        self._value = 0
+        self._state[1] = 0
 
     def irq(self, handler=None, trigger=3):
         return None
@@ -129,9 +127,9 @@ class PWM:
 
 def turnoff_pins():
     """Switches every output off."""
-    for p in _pins.values():
-        if p._mode != Pin.IN:
-            p._value = 0
+    for state in _pins.values():
+        if state[0] != Pin.IN:
+            state[1] = 0
     for p in _pwms:
         p._duty = 0
 

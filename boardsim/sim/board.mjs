@@ -391,6 +391,8 @@ function leadingSpaces(s) {
 
 // Runs source text as the prompt would; returns true when the code asked for a soft reset.
 function execute(src, filename, mode) {
+  // The echo goes out before the code runs: code that never waits would otherwise hold it back.
+  flushOut();
   kbdScheduled = false;
   let result = 0;
   try {

@@ -5,6 +5,7 @@
 
 import { Worker } from 'node:worker_threads';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { CTL, RING_SIZE, RING_MASK, createShared, ctlView, ringView } from './shared.mjs';
@@ -52,7 +53,16 @@ const ctl = ctlView(sab);
 const ring = ringView(sab);
 // Without pacing the worker may run ahead of the line by a good margin; with pacing it holds
 // about what a UART's transmit buffer holds, so that a Ctrl-C stops the output soon.
-Atomics.store(ctl, CTL.OUT_LIMIT, bytesPerSecond > 0 ? Math.max(64, Math.round(bytesPerSecond / 50)) : 16384);
+Atomics.store(ctl, CTL.OUT_LIMIT, bytesPerSecond > 0 ? Math.max(64, Math.round(bytesPerSecond / 50)) : 8192);
+
+// Standard output as a non-blocking stream (process.stdout would write to a pipe synchronously
+// and stall the input side whenever the launcher is busy). Output is handed to it only while its
+// own buffer is small, so that a board that prints without end waits instead of piling up
+// output that a Ctrl-C would then have to wait behind.
+const hostOut = new net.Socket({ fd: 1, readable: false });
+const HOST_OUT_BUFFER = 4096;
+hostOut.on('drain', () => kick());
+hostOut.on('error', (e) => { log(`output: ${e.message}`); process.exit(1); });
 
 // ---------------------------------------------------------------------------------------------
 // Pacing: a byte may pass when the line has had its ten bit times for it. Credit for late timer
@@ -129,11 +139,12 @@ function moveInput() {
 
 function moveOutput() {
   if (outQueue.length === 0) { outPacer.idle(); return; }
-  const n = Math.min(outPacer.allowance(), queuedBytes(outQueue));
+  if (hostOut.writableLength >= HOST_OUT_BUFFER) return;
+  const n = Math.min(outPacer.allowance(), queuedBytes(outQueue), HOST_OUT_BUFFER);
   if (n <= 0) return;
   const data = takeBytes(outQueue, n);
   outPacer.spend(data.length);
-  process.stdout.write(data);
+  hostOut.write(data);
   Atomics.sub(ctl, CTL.OUT_PENDING, data.length);
   Atomics.notify(ctl, CTL.OUT_PENDING);
 }
