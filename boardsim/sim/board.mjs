@@ -9,7 +9,7 @@
 import { workerData, parentPort } from 'node:worker_threads';
 import fs from 'node:fs';
 import path from 'node:path';
-import { CTL, RING_MASK, ctlView, ringView } from './shared.mjs';
+import { CTL, RING_MASK, ctlView, ringView, dueView, nowMs } from './shared.mjs';
 
 const { sab, go, flashDir, firmwareDir, model } = workerData;
 const goWord = new Int32Array(go);
@@ -17,6 +17,7 @@ const MODES = [null, 'boot', 'soft', 'quiet'];
 let mode = null;     // how this start came about, once the main thread has made this the board
 const ctl = ctlView(sab);
 const ring = ringView(sab);
+const due = dueView(sab);
 const FLASH = '/flash';
 const CTRL_A = 1, CTRL_B = 2, CTRL_C = 3, CTRL_D = 4, CTRL_E = 5, BS = 8, DEL = 127, ESC = 27;
 
@@ -81,7 +82,9 @@ function pump() {
   let r = Atomics.load(ctl, CTL.READ);
   if (w === r) return;
   const ic = Module ? Module._mp_hal_get_interrupt_char() : -1;
+  const now = nowMs();
   while (r !== w) {
+    if (due[r & RING_MASK] > now) break;  // still on its way over a paced line
     const b = ring[r & RING_MASK];
     r = (r + 1) | 0;
     if (b === ic) {
@@ -112,7 +115,13 @@ function takeByte() {
 function waitInput(ms) {
   flushOut();
   const w = Atomics.load(ctl, CTL.WRITE);
-  if (w === Atomics.load(ctl, CTL.READ)) Atomics.wait(ctl, CTL.WRITE, w, ms);
+  const r = Atomics.load(ctl, CTL.READ);
+  if (w === r) {
+    Atomics.wait(ctl, CTL.WRITE, w, ms);
+  } else {
+    const wait = Math.min(ms, due[r & RING_MASK] - nowMs());
+    if (wait > 0) Atomics.wait(ctl, CTL.FOREVER, 0, wait);
+  }
   pump();
 }
 
@@ -241,9 +250,7 @@ function sleepMs(ms) {
     if (kbdScheduled) return true;
     const left = end - performance.now();
     if (left <= 0) return false;
-    flushOut();
-    const w = Atomics.load(ctl, CTL.WRITE);
-    if (w === Atomics.load(ctl, CTL.READ)) Atomics.wait(ctl, CTL.WRITE, w, Math.min(left, 50));
+    waitInput(Math.min(left, 50));
   }
 }
 

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { CTL, RING_SIZE, RING_MASK, createShared, ctlView, ringView } from './shared.mjs';
+import { CTL, RING_SIZE, RING_MASK, createShared, ctlView, ringView, dueView, nowMs } from './shared.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.dirname(here);
@@ -51,6 +51,7 @@ function prepareFlash() {
 const sab = createShared();
 const ctl = ctlView(sab);
 const ring = ringView(sab);
+const due = dueView(sab);
 // Without pacing the worker may run ahead of the line by a good margin; with pacing it holds
 // about what a UART's transmit buffer holds, so that a Ctrl-C stops the output soon.
 Atomics.store(ctl, CTL.OUT_LIMIT, bytesPerSecond > 0 ? Math.max(64, Math.round(bytesPerSecond / 50)) : 8192);
@@ -65,8 +66,11 @@ hostOut.on('drain', () => kick());
 hostOut.on('error', (e) => { log(`output: ${e.message}`); process.exit(1); });
 
 // ---------------------------------------------------------------------------------------------
-// Pacing: a byte may pass when the line has had its ten bit times for it. Credit for late timer
-// ticks is kept for a few milliseconds only, so the line never bursts faster than its rate.
+// Pacing. Received bytes go into the ring at once, each stamped with the time at which it has
+// fully arrived over a line of the given rate; the board does not see a byte before that time.
+// The board waits for that moment itself, to a fraction of a millisecond. Output is paced here:
+// a byte may leave when the line has had its ten bit times for it. Credit for late timer ticks
+// is kept for a few milliseconds only, so the line never bursts faster than its rate.
 
 class Pacer {
   constructor(rate) {
@@ -85,13 +89,14 @@ class Pacer {
     if (this.rate) this.credit -= n;
   }
   idle() {
-    // A line that had nothing to send gathers no credit meanwhile.
+    // A line that had nothing to send gathers no credit meanwhile; the first byte of the next
+    // transfer may start at once.
     this.last = performance.now();
-    this.credit = 0;
+    this.credit = 1;
   }
 }
 
-const inPacer = new Pacer(bytesPerSecond);
+let lineFree = 0;  // when the receiving line has carried everything put into the ring so far
 const outPacer = new Pacer(bytesPerSecond);
 const inQueue = [];   // received Buffers not yet in the ring
 const outQueue = [];  // Buffers for the host not yet sent
@@ -120,19 +125,23 @@ function takeBytes(q, n) {
 }
 
 function moveInput() {
-  if (inQueue.length === 0) { inPacer.idle(); return; }
+  if (inQueue.length === 0) return;
   const w = Atomics.load(ctl, CTL.WRITE);
   const free = RING_SIZE - ((w - Atomics.load(ctl, CTL.READ)) | 0);
-  const n = Math.min(free, inPacer.allowance(), queuedBytes(inQueue));
+  const n = Math.min(free, queuedBytes(inQueue));
   if (n <= 0) return;
   const data = takeBytes(inQueue, n);
-  inPacer.spend(data.length);
+  const byteTime = bytesPerSecond ? 1000 / bytesPerSecond : 0;
+  let t = Math.max(lineFree, nowMs());
   let pos = w;
   for (const b of data) {
+    t += byteTime;
     ring[pos & RING_MASK] = b;
+    due[pos & RING_MASK] = t;
     pos = (pos + 1) | 0;
-    if (b === 3) watchInterrupt(pos);
+    if (b === 3) watchInterrupt(pos, t);
   }
+  lineFree = t;
   Atomics.store(ctl, CTL.WRITE, pos);
   Atomics.notify(ctl, CTL.WRITE);
 }
@@ -162,13 +171,12 @@ function schedule() {
   if (timer === null) timer = setTimeout(service, 1);
 }
 
+// New bytes to carry: whatever the line's credit allows goes at once, the rest on the next ticks.
+// Serving at once (not at the next tick) matters for the echo: the host waits for it before it
+// sends the next chunk.
 function kick() {
-  if (bytesPerSecond) {
-    schedule();
-  } else {
-    if (timer !== null) { clearTimeout(timer); timer = null; }
-    service();
-  }
+  if (timer !== null) { clearTimeout(timer); timer = null; }
+  service();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,8 +239,8 @@ function restartBoard(mode) {
   startBoard(mode);
 }
 
-function watchInterrupt(pos) {
-  if (watched === null) watched = { pos, since: performance.now() };
+function watchInterrupt(pos, arrival) {
+  if (watched === null) watched = { pos, since: arrival - performance.timeOrigin };
 }
 
 // A Ctrl-C is normally taken by the board within a millisecond. A program that neither waits,
@@ -241,7 +249,7 @@ function watchInterrupt(pos) {
 function checkInterrupt() {
   if (watched === null) return;
   if (((Atomics.load(ctl, CTL.READ) - watched.pos) | 0) >= 0) { watched = null; return; }
-  if (!ready) { watched.since = performance.now(); return; }
+  if (!ready) { watched.since = Math.max(watched.since, performance.now()); return; }
   if (performance.now() - watched.since < 200) return;
   log('the running program did not take the Ctrl-C; restarting the interpreter');
   const text = 'Traceback (most recent call last):\r\n  File "<stdin>", line 1, in <module>\r\nKeyboardInterrupt: \r\n';

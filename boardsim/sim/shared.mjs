@@ -1,6 +1,8 @@
 // Layout of the memory shared between the main thread and the board's worker thread: a few
-// 32-bit control words followed by a ring of received bytes. The ring's read and write positions
-// are free-running counters; a position in the ring is the counter modulo the ring size.
+// 32-bit control words, a ring of received bytes, and beside it the time at which each byte has
+// fully arrived over the (possibly paced) line, in milliseconds since the epoch. The ring's read
+// and write positions are free-running counters; a position in the ring is the counter modulo
+// the ring size.
 
 export const CTL = {
   WRITE: 0,        // bytes ever put into the ring (main thread)
@@ -14,11 +16,18 @@ export const RING_SIZE = 1 << 16;
 export const RING_MASK = RING_SIZE - 1;
 
 export function createShared() {
-  return new SharedArrayBuffer(CTL_WORDS * 4 + RING_SIZE);
+  return new SharedArrayBuffer(CTL_WORDS * 4 + RING_SIZE * 8 + RING_SIZE);
 }
 export function ctlView(sab) {
   return new Int32Array(sab, 0, CTL_WORDS);
 }
+export function dueView(sab) {
+  return new Float64Array(sab, CTL_WORDS * 4, RING_SIZE);
+}
 export function ringView(sab) {
-  return new Uint8Array(sab, CTL_WORDS * 4, RING_SIZE);
+  return new Uint8Array(sab, CTL_WORDS * 4 + RING_SIZE * 8, RING_SIZE);
+}
+// A clock both threads share (performance.now() counts from each thread's own start).
+export function nowMs() {
+  return performance.timeOrigin + performance.now();
 }
