@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <filesystem>
+
+#include "QtTestApp.h"
+#include "TraceCapture.h"
+#include "TreeBuilder.h"
+#include "foundation/Folders.h"
+#include "foundation/IniFile.h"
+#include "foundation/NamedShareMemory.h"
+#include "foundation/TextFiles.h"
+#include "foundation/gui/FormPosition.h"
+#include "orvexcode/blocks/FmBlockCoding.h"
+#include "orvexcode/shell/Core.h"
+#include "orvexcode/shell/Globals.h"
+
+namespace blocks::testing {
+namespace {
+
+// Listens on the bus for what the block window sends, reading the editor slots at delivery.
+class TBusListener : public foundation::TBusObserver {
+ public:
+  TBusListener() { shell::TCore::Obj().View().Add(this); }
+  ~TBusListener() override { shell::TCore::Obj().View().Remove(this); }
+  void rp_ShowEditor(foundation::TJsonData&) {
+    Received.push_back("ShowEditor " + foundation::TNamedShareMemory::Read("editor.filename") + " " +
+                       foundation::TNamedShareMemory::Read("editor.text"));
+  }
+  void rp_Refresh(foundation::TJsonData&) { Received.push_back("Refresh"); }
+  static const foundation::THandlerTable& HandlerTable() {
+    static const auto table = foundation::THandlerTable::Of<TBusListener>(
+        nullptr, {{"rp_ShowEditor", &TBusListener::rp_ShowEditor}, {"rp_Refresh", &TBusListener::rp_Refresh}});
+    return table;
+  }
+  const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
+  std::vector<std::string> Received;
+};
+
+struct TWindowFixture : ::testing::Test {
+  static void SetUpTestSuite() {
+    const std::string data = (std::filesystem::temp_directory_path() / ("blocks-ui-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(data);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    foundation::QtTestApp();
+    shell::SetUseLocalContent(true);
+    shell::SetProductName("OrvexCode");
+    shell::SetCountry("Korea", "Testblocks");
+  }
+  void SetUp() override {
+    window = std::make_unique<TfmBlockCoding>();
+    frame = &window->Frame();
+    frame->Board.RunCode = [this](const std::string& ASource, bool ANeedStop) {
+      Sent.push_back(std::string("RunCode ") + (ANeedStop ? "stop " : "") + ASource);
+    };
+    frame->Board.Stop = [this] { Sent.push_back("Stop"); };
+    frame->Board.WriteLn = [this](const std::string& AText) { Sent.push_back("WriteLn " + AText); };
+    folder = shell::BlockCodesRoot();
+    foundation::ForceDirectories(folder);
+  }
+  void TearDown() override {
+    window.reset();
+    std::filesystem::remove_all(foundation::AppFolder() + "OrvexCode/Testblocks/");
+  }
+  // Runs Qt's loop until ACondition holds (posted bus messages are delivered there).
+  static bool WaitFor(const std::function<bool()>& ACondition) { return QTest::qWaitFor(ACondition, 3000); }
+  void Send(const std::string& AText) { shell::TCore::Obj().View().AsyncBroadcast(AText); }
+
+  std::unique_ptr<TfmBlockCoding> window;
+  TfrBlockCoding* frame = nullptr;
+  std::string folder;
+  std::vector<std::string> Sent;
+};
+
+TEST_F(TWindowFixture, BlockCodingLoadsTheLessonsFileAndShowsTheWindowModally) {
+  foundation::SaveTextToUTF8(folder + "blink.json", R"([{"Type":0,"Title":"start","Codes":"import time"}])");
+  Send(R"({"Code":"BlockCoding","ID":"blink"})");
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+  EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+  EXPECT_GE(window->width(), 1024);
+  EXPECT_GE(window->height(), 768);
+  EXPECT_EQ(frame->BlockCoding().BlockScreen().Count(), 1u);
+  EXPECT_EQ(frame->BlockCoding().Code(), "import time");
+}
+
+TEST_F(TWindowFixture, AnIdThatIsNoPlainNameLeavesTheWindowClosed) {
+  foundation::TTraceCapture capture;
+  Send(R"({"Code":"BlockCoding","ID":"../../secret"})");
+  ASSERT_TRUE(WaitFor([&] { return !capture.Matching("is not the name of a block file").empty(); }));
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(TWindowFixture, RunStopAndShowCodeSendTheProgramInOrder) {
+  auto& panel = frame->BlockCoding();
+  auto* setup = OnScreen<TBlockSetup>(panel, 5, 5, "from machine import Pin");
+  Into<TBlockExecute>(*setup, "Pin(2, Pin.OUT).on()");
+  TBusListener listener;
+  frame->btRunClick();
+  frame->btStopClick();
+  frame->btShowCodeClick();
+  const std::string program = "from machine import Pin\r\nPin(2, Pin.OUT).on()";
+  EXPECT_EQ(Sent, (std::vector<std::string>{"RunCode stop " + program, "Stop", "WriteLn turnoff_pins()"}));
+  ASSERT_TRUE(WaitFor([&] { return !listener.Received.empty(); }));
+  EXPECT_EQ(listener.Received.front(), "ShowEditor block_coding.py " + program);
+}
+
+TEST_F(TWindowFixture, TheToolbarButtonsAreClickable) {
+  TBusListener listener;
+  QTest::mouseClick(frame->Button("btRun"), Qt::LeftButton);
+  QTest::mouseClick(frame->Button("btStop"), Qt::LeftButton);
+  EXPECT_EQ(Sent, (std::vector<std::string>{"RunCode stop ", "Stop", "WriteLn turnoff_pins()"}));
+  EXPECT_EQ(frame->Button("btRun")->size(), QSize(77, 26));
+}
+
+TEST_F(TWindowFixture, CloseHidesTheFrameAndTheRefreshClosesTheWindow) {
+  foundation::SaveTextToUTF8(folder + "one.json", "[]");
+  Send(R"({"Code":"BlockCoding","ID":"one"})");
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+  // A refresh while the frame is shown keeps the window open.
+  Send(R"({"Code":"Refresh"})");
+  QTest::qWait(50);
+  EXPECT_TRUE(window->isVisible());
+  TBusListener listener;
+  frame->btCloseClick();
+  EXPECT_TRUE(frame->isHidden());
+  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+  EXPECT_EQ(listener.Received, std::vector<std::string>{"Refresh"});
+  // Closing saved the placement under the window's name.
+  const std::string file = foundation::FormPositionFile(shell::DataFolder());
+  EXPECT_EQ(foundation::ReadIniInt(file, "fmBlockCoding", "Width", 0), window->width());
+}
+
+TEST_F(TWindowFixture, TerminateClosesTheWindow) {
+  foundation::SaveTextToUTF8(folder + "one.json", "[]");
+  Send(R"({"Code":"BlockCoding","ID":"one"})");
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+  Send(R"({"Code":"Terminate"})");
+  EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+}
+
+TEST_F(TWindowFixture, TheWheelScrollsOneLine) {
+  frame->resize(1008, 721);
+  window->show();
+  QScrollBar* bar = frame->ScrollBox()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const int before = bar->value();
+  QWheelEvent down(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(frame->ScrollBox()->viewport(), &down);
+  EXPECT_EQ(bar->value(), before + bar->singleStep());
+  QWheelEvent up(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(frame->ScrollBox()->viewport(), &up);
+  EXPECT_EQ(bar->value(), before);
+}
+
+TEST_F(TWindowFixture, TheFramesCaptionsComeFromTheLanguageTable) {
+  const std::string file = foundation::AppFolder() + "Testblocks.ini";
+  foundation::SaveTextToUTF8(file, "[TfrBlockCoding]\r\nbtRun.Caption=Run\r\nbtClose.Caption=Quit\r\n");
+  Send(R"({"Code":"SetCountry","Language":"Testblocks"})");
+  EXPECT_TRUE(WaitFor([&] { return frame->Button("btRun")->Caption() == "Run"; }));
+  EXPECT_EQ(frame->Button("btClose")->Caption(), "Quit");
+  EXPECT_EQ(frame->Button("btStop")->Caption(), "멈추기");
+  std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace blocks::testing
