@@ -3,8 +3,8 @@
 // Paces the chunks written to the board: after each chunk the next one waits until the board has
 // answered (a carriage return, its own echo of "exec(_codes_)", or a prompt ">>>" / "...", possibly
 // spread over several chunks) or until the time-out has passed.
-// Threading: Input runs on the main thread (the receive path) and alone touches FState; Lock and
-// IsLocked run on the serial worker. The two shared fields are atomics, so no lock is needed.
+// Threading: Input runs on the port's reader thread and alone touches FState; Lock and IsLocked
+// run on the serial worker. The two shared fields are atomics, so no lock is needed.
 
 #include <atomic>
 #include <functional>

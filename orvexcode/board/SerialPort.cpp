@@ -156,6 +156,7 @@ void TSerialPort::ReadLoop(int AFile, int AWake, uint64_t AGeneration) {
     if (ready[0].revents & POLLIN) {
       const ssize_t count = ::read(AFile, buffer, sizeof buffer);
       if (count > 0) {
+        if (OnArrival) OnArrival(std::string(buffer, static_cast<size_t>(count)));
         bool post = false;
         {
           std::scoped_lock lock(FMutex);

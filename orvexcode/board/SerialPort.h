@@ -6,7 +6,8 @@
 // noticed by the reader and by a failing write, and reported once through OnGone.
 // Threading: Open, Close, Write and the setters belong to one thread at a time (the serial
 // connection guards them with its lock); Abort, Connected and Gone may be called from any thread.
-// OnReceive runs on the creating thread; OnGone runs on the reader thread or the writing thread.
+// OnReceive runs on the creating thread; OnArrival runs on the reader thread; OnGone runs on the
+// reader thread or the writing thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -59,6 +60,9 @@ class TSerialPort {
 
   std::function<void()> OnAfterOpen;
   std::function<void(const std::string& ABytes)> OnReceive;
+  // Sees every received piece at once, before the creating thread does: for what must not wait
+  // for a busy main thread.
+  std::function<void(const std::string& ABytes)> OnArrival;
   std::function<void(const std::string& AReason)> OnGone;
 
   // The system's serial devices as paths ("/dev/ttyUSB0"), sorted as text, from a sysfs class

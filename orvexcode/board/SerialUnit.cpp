@@ -18,6 +18,10 @@ TSerialUnit::TSerialUnit() {
   FSerialLineParser.OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
   FComPort.OnAfterOpen = [] { shell::TCore::Obj().View().sp_PortOpened(); };
   FComPort.OnReceive = [this](const std::string& ABytes) { OnReceive(ABytes); };
+  // The pacing lock sees the board's answer on the reader thread, so that the next chunk leaves
+  // at once even while the main thread is busy. The characters it looks for are ASCII, which
+  // never occur inside a UTF-8 sequence, so it needs no decoding.
+  FComPort.OnArrival = [this](const std::string& ABytes) { FSerialLock.Input(ABytes); };
   FComPort.OnGone = [this](const std::string&) { FSimpleThread->WakeUp(); };
   FSerialLock.OnRelease = [this] { FSimpleThread->WakeUp(); };
   FSimpleThread = std::make_unique<foundation::TSimpleThread>(
@@ -44,6 +48,7 @@ void TSerialUnit::Shutdown() {
   FComPort.Close();
   FComPort.OnAfterOpen = nullptr;
   FComPort.OnReceive = nullptr;
+  FComPort.OnArrival = nullptr;
   FComPort.OnGone = nullptr;
   FSendBuffer.clear();
 }
@@ -93,7 +98,6 @@ void TSerialUnit::SendNext() {
 void TSerialUnit::OnReceive(const std::string& ABytes) {
   std::string text = FDecoder.Feed(ABytes);
   if (text.empty()) return;
-  FSerialLock.Input(text);
   std::erase(text, '\n');
   FSerialLineParser.Execute(text);
 }
@@ -102,12 +106,15 @@ void TSerialUnit::Queue(const TChunks& AChunks, bool AClearFirst) {
   std::scoped_lock lock(FCS);
   if (AClearFirst) FSendBuffer.clear();
   FSendBuffer.insert(FSendBuffer.end(), AChunks.begin(), AChunks.end());
+  // The first chunk need not wait for the worker's next tick.
+  FSimpleThread->WakeUp();
 }
 
 void TSerialUnit::Stop() {
   std::scoped_lock lock(FCS);
   FSendBuffer.clear();
   FSendBuffer.emplace_back(kStopChunk);
+  FSimpleThread->WakeUp();
 }
 
 void TSerialUnit::Write(const std::string& AText) {

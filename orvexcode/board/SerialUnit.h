@@ -4,8 +4,9 @@
 // one at a time, each paced by the board's echo (TSerialLock), and the receive path that decodes
 // the board's UTF-8 output and hands it to the output parser.
 // Threading: created, opened and closed on the main thread, where the receive path also runs;
-// callers on any thread may queue chunks; the worker writes them. FCS guards the send buffer and
-// the port, including the worker's whole write of one chunk.
+// callers on any thread may queue chunks; the worker writes them; the pacing lock hears the board
+// on the port's reader thread. FCS guards the send buffer and the port, including the worker's
+// whole write of one chunk.
 
 #include <atomic>
 #include <deque>

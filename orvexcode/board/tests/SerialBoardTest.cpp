@@ -63,8 +63,9 @@ class SerialBoardTest : public ::testing::Test {
     FSeen = FTerminal.size();
     TSerial::Obj().Connect("/connect " + FSim.Path());
     ASSERT_TRUE(TSerial::Obj().Connected());
-    // The board has started by now or starts soon; its prompt says it is ready.
-    ASSERT_TRUE(WaitForText(">>> ", 20000ms)) << FTerminal;
+    // The board has started by now or starts soon; its prompt says it is ready. The blank after a
+    // prompt may arrive in a later chunk, and the parser shows it only with the text after it.
+    ASSERT_TRUE(WaitForText(">>>", 20000ms)) << FTerminal;
   }
 
   void Pump(std::chrono::milliseconds ATime) {
@@ -119,8 +120,8 @@ TEST_F(SerialBoardTest, RunsAProgramAndShowsItsExactOutput) {
   TSerial::Obj().RunCode(kProgram, true);
   ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
   const size_t start = FSeen;
-  ASSERT_TRUE(WaitForText(">>> ")) << FTerminal;
-  EXPECT_EQ(FTerminal.substr(start, FSeen - 4 - start), kProgramOutput);
+  ASSERT_TRUE(WaitForText(">>>")) << FTerminal;
+  EXPECT_EQ(FTerminal.substr(start, FSeen - 3 - start), kProgramOutput);
 }
 
 TEST_F(SerialBoardTest, SavesViewsListsRunsAndDeletesAFile) {
@@ -167,7 +168,7 @@ TEST_F(SerialBoardTest, StopEndsAnEndlessLoop) {
   ASSERT_TRUE(WaitForText("tick\r\ntick\r\n")) << FTerminal;
   TSerial::Obj().Stop();
   ASSERT_TRUE(WaitForText("KeyboardInterrupt", 3000ms)) << FTerminal;
-  ASSERT_TRUE(WaitForText(">>> ", 3000ms)) << FTerminal;
+  ASSERT_TRUE(WaitForText(">>>", 3000ms)) << FTerminal;
   Pump(500ms);
   EXPECT_EQ(FTerminal.find("tick", FSeen), std::string::npos) << FTerminal.substr(FSeen);
 }
