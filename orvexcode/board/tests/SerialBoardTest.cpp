@@ -124,6 +124,14 @@ TEST_F(SerialBoardTest, RunsAProgramAndShowsItsExactOutput) {
   EXPECT_EQ(FTerminal.substr(start, FSeen - 3 - start), kProgramOutput);
 }
 
+TEST_F(SerialBoardTest, ValueLinesOfTheBoardLibraryReachTheirHandlers) {
+  FBus.Messages.clear();
+  TSerial::Obj().RunCode("from values import send\nsend('Temp', '21.5 \"C\"')\n", true);
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("SystemTemp") == 1; })) << FTerminal;
+  EXPECT_EQ(FBus.Messages.back().GetValues("Value"), "21.5 \"C\"");
+  EXPECT_EQ(FTerminal.find("### System.Line."), std::string::npos);
+}
+
 TEST_F(SerialBoardTest, SavesViewsListsRunsAndDeletesAFile) {
   TSerial::Obj().SaveToFile("hello.py", kProgram, true);
   // The file is complete once the board has closed it and printed the end marker's prompt.

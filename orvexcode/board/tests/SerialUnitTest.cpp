@@ -19,6 +19,7 @@
 #include "TraceCapture.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/TextUtils.h"
+#include "orvexcode/board/Serial.h"
 
 using board::TSerialUnit;
 using board::testing::TBusRecorder;
@@ -165,6 +166,20 @@ TEST_F(SerialUnitTest, AVanishingDeviceIsReportedOnceAndClosed) {
   // Later commands are dropped; only Stop queues its Ctrl-C, for the next connection to drop.
   FUnit.RunCode("print(1)", false);
   EXPECT_EQ(FUnit.Pending(), 0u);
+}
+
+// Finalising the core makes the bus inactive for good, so it runs in a child process.
+TEST(Serial, FinalisingTheCoreEndsTheLink) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TFakeBoard board;
+        board::TSerial::Obj().Connect("/connect " + board.Path());
+        const bool connected = board::TSerial::Obj().Connected();
+        shell::TCore::Obj().Finalize();
+        std::_Exit(connected && !board::TSerial::Obj().Connected() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SerialUnit, AMissingPortLeavesItClosed) {
