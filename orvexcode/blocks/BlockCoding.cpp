@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "orvexcode/blocks/BlockScreen.h"
@@ -116,10 +117,21 @@ void TBlockCoding::RenderBitmap() {
   FPainter.End();
 }
 
-void TBlockCoding::paintEvent(QPaintEvent*) {
-  RenderBitmap();
+void TBlockCoding::paintEvent(QPaintEvent* AEvent) {
+  // Only the exposed part (in a scroll box, the visible part) is filled, drawn and copied: the
+  // picture is the same as redrawing the whole bitmap, at a cost that does not grow with the canvas.
+  const QRect exposed = AEvent->rect() & rect();
+  if (FBitmap.size() != size()) FBitmap = QImage(size(), QImage::Format_RGB32);
+  {
+    QPainter canvas(&FBitmap);
+    canvas.setClipRect(exposed);
+    canvas.fillRect(exposed, ToQColor(FBackgroundColor));
+    FPainter.Begin(&canvas, FImageList);
+    FBlockScreen->Draw();
+    FPainter.End();
+  }
   QPainter painter(this);
-  painter.drawImage(0, 0, FBitmap);
+  painter.drawImage(exposed.topLeft(), FBitmap, exposed);
 }
 
 void TBlockCoding::mousePressEvent(QMouseEvent* AEvent) {
