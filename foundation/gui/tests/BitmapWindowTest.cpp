@@ -21,7 +21,7 @@ QImage Skin() {
   return skin;
 }
 
-struct TWindowFixture {
+struct TWindowFixture : TQtApplicationFirst {
   TWindowFixture() {
     QtTestApp();
     form.setGeometry(100, 100, 1024, 768);

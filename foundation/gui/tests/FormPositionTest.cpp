@@ -13,7 +13,7 @@
 namespace foundation {
 namespace {
 
-struct TPlacementFixture : ::testing::Test {
+struct TPlacementFixture : ::testing::Test, TQtApplicationFirst {
   void SetUp() override {
     QtTestApp();
     folder = (std::filesystem::temp_directory_path() / ("form-position-" + std::to_string(::getpid()))).string() + "/";

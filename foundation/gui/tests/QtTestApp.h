@@ -9,4 +9,9 @@ namespace foundation {
 
 QApplication& QtTestApp();
 
+// A base to list before a fixture's widgets, so that the application exists when they are built.
+struct TQtApplicationFirst {
+  TQtApplicationFirst() { QtTestApp(); }
+};
+
 }  // namespace foundation

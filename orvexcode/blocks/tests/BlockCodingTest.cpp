@@ -10,12 +10,7 @@
 namespace blocks::testing {
 namespace {
 
-// Makes the application before the fixture's widgets.
-struct TApplicationFirst {
-  TApplicationFirst() { foundation::QtTestApp(); }
-};
-
-struct TPanelFixture : ::testing::Test, TApplicationFirst {
+struct TPanelFixture : ::testing::Test, foundation::TQtApplicationFirst {
 
   // A press at AFrom, one move to ATo and a release there, as the mouse does it; the posted moves
   // then run in Qt's event loop.
