@@ -205,7 +205,8 @@ TEST(SerialPort, ANameInAnotherLetterCaseFindsTheDevice) {
 // A child process that has become an ordinary user outside the device's group tries to open it.
 TEST(SerialPort, APermissionFailureNamesTheGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  const auto folder = std::filesystem::temp_directory_path() / ("serial-access-" + std::to_string(::getpid()));
+  // Not below $TMPDIR, which may be a folder only its owner can enter.
+  const auto folder = std::filesystem::path("/tmp") / ("serial-access-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   ::chmod(folder.c_str(), 0755);
   const auto device = folder / "ttyUSB0";
