@@ -36,6 +36,5 @@ for step in "$here"/*/setup.sh "$here"/*/*/setup.sh; do
   bash "$step"
 done
 
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvexkit-ccache}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
