@@ -55,17 +55,12 @@ std::string LoadFileAsUTF8(const std::string& AFileName) {
     Trace("LoadFileAsUTF8 - " + AFileName + ": " + std::strerror(errno));
     return {};
   }
-  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const std::string_view text = std::string_view(bytes).substr(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
   std::string result;
-  result.reserve(bytes.size() + bytes.size() / 16);
-  while (start < bytes.size()) {
-    const size_t end = bytes.find_first_of("\r\n", start);
-    const size_t stop = end == std::string::npos ? bytes.size() : end;
-    result += SanitizeUtf8(bytes.substr(start, stop - start));
+  result.reserve(text.size() + text.size() / 16);
+  for (std::string_view line : SplitLines(text)) {
+    result += SanitizeUtf8(std::string(line));
     result += "\r\n";
-    if (end == std::string::npos) break;
-    start = end + 1;
-    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
   }
   return result;
 }

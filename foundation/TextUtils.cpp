@@ -143,6 +143,22 @@ std::string TextBefore(const std::string& AText, const std::string& ADelimiter, 
   return pos == std::string::npos ? std::string() : AText.substr(0, pos);
 }
 
+std::vector<std::string_view> SplitLines(std::string_view AText) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < AText.size()) {
+    const size_t end = AText.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back(AText.substr(start));
+      break;
+    }
+    lines.push_back(AText.substr(start, end - start));
+    start = end + 1;
+    if (AText[end] == '\r' && start < AText.size() && AText[start] == '\n') ++start;
+  }
+  return lines;
+}
+
 std::vector<std::string> SplitQuoted(const std::string& AText, char ADelimiter) {
   std::vector<std::string> items;
   if (AText.empty()) return items;

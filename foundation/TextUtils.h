@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -38,6 +39,9 @@ std::string RandomText(int ACount);
 std::string SpacesToTabs(const std::string& AText);
 // "(yyyy, mm, dd, 0, hh, nn, ss, 0)" of the local time.
 std::string NowAsTimeTuple();
+
+// The lines of a text split at CR LF, LF or CR; a break at the very end adds no empty line.
+std::vector<std::string_view> SplitLines(std::string_view AText);
 
 // Splits AText at every ADelimiter; an item that begins with a double quote runs to its closing
 // quote (a doubled quote inside stands for one) and may hold the delimiter.

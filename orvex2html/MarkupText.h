@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/TextUtils.h"
+
 namespace orvex2html {
 
-// The lines of a text split at CR LF, LF or CR; a break at the very end adds no empty line.
-std::vector<std::string_view> SplitLines(std::string_view AText);
+using foundation::SplitLines;
 
 // Without the characters up to and including the blank (code 32) at either end, like the
 // profile and list routines of the markup's tools.

@@ -45,6 +45,12 @@ TEST(TextUtils, DelimiterHelpers) {
   for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.description;
 }
 
+TEST(TextUtils, SplitLinesAtEveryKindOfLineEnd) {
+  EXPECT_EQ(SplitLines("a\r\nb\rc\n\nd\r\n"), (std::vector<std::string_view>{"a", "b", "c", "", "d"}));
+  EXPECT_EQ(SplitLines("a\n\r"), (std::vector<std::string_view>{"a", ""})) << "LF then CR are two line ends";
+  EXPECT_TRUE(SplitLines("").empty());
+}
+
 TEST(TextUtils, EnsureLastChar) {
   std::string folder = "/opt/app/";
   EnsureLastChar(folder, '/');

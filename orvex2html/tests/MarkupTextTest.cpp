@@ -20,8 +20,6 @@ TEST(MarkupText, CaseInsensitiveSearchAndReplace) {
 }
 
 TEST(MarkupText, LinesAndCharacters) {
-  EXPECT_EQ(SplitLines("a\r\nb\rc\n\nd\r\n"), (std::vector<std::string_view>{"a", "b", "c", "", "d"}));
-  EXPECT_TRUE(SplitLines("").empty());
   EXPECT_EQ(DropChars("ab", 4), "");
   EXPECT_EQ(DropChars(" 가나다라", 2), "나다라");
   EXPECT_EQ(DropChars("\x80\x80xyz", 2), "xyz");

@@ -50,22 +50,6 @@ std::vector<std::string> ViewProgram(const std::string& AName) {
 
 }  // namespace
 
-std::vector<std::string> SplitLines(const std::string& AText) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < AText.size()) {
-    const size_t end = AText.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(AText.substr(start));
-      break;
-    }
-    lines.push_back(AText.substr(start, end - start));
-    start = end + 1;
-    if (AText[end] == '\r' && start < AText.size() && AText[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 std::string StripComment(const std::string& ALine) {
   char quote = 0;
   for (size_t pos = 0; pos < ALine.size(); ++pos) {
@@ -95,7 +79,7 @@ std::string PrepareLine(const std::string& ALine) {
 
 TChunks RunCodeChunks(const std::string& AText) {
   TChunks chunks{std::string("_codes_ = ''") + kEnter};
-  for (const auto& line : SplitLines(AText)) chunks.push_back(CodesLine(PrepareLine(line)));
+  for (std::string_view line : foundation::SplitLines(AText)) chunks.push_back(CodesLine(PrepareLine(std::string(line))));
   chunks.push_back(std::string("exec(_codes_)") + kEnter);
   return chunks;
 }
@@ -104,7 +88,9 @@ TChunks SaveToFileChunks(const std::string& AFilename, const std::string& AText)
   TChunks chunks;
   chunks.push_back(Format("print(\"%sUpload: %s\")", "### System.Start.", AFilename.c_str()) + kEnter);
   chunks.push_back(Format("f = open('%s', 'w')", AFilename.c_str()) + kEnter);
-  for (const auto& line : SplitLines(AText)) chunks.push_back("f.write('" + PrepareLine(line) + "\\n')" + kEnter);
+  for (std::string_view line : foundation::SplitLines(AText)) {
+    chunks.push_back("f.write('" + PrepareLine(std::string(line)) + "\\n')" + kEnter);
+  }
   chunks.push_back(std::string("f.close()") + kEnter);
   chunks.push_back(Format("print(\"%sUpload\")", "### System.End.") + kEnter);
   return chunks;

@@ -15,8 +15,6 @@ using TChunks = std::vector<std::string>;
 // The chunk that stops the running program (Ctrl-C).
 inline constexpr const char* kStopChunk = "\003";
 
-// Splits at CR, LF or CR LF; a line end at the very end adds no empty line.
-std::vector<std::string> SplitLines(const std::string& AText);
 
 // Drops a "#" comment and the rest of the line; a "#" inside a quoted string stays, and a backslash
 // keeps the character after it from being examined.

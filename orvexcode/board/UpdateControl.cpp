@@ -55,8 +55,9 @@ void TUpdateControl::Update() {
   WriteLn("_codes_ = ''");
   // The update program is escaped as typed source is, so that a backslash or a tab in it reaches
   // the board unchanged instead of being read as an escape or an auto-completion key.
-  for (const auto& line : SplitLines(LibraryText("update.py"))) {
-    std::string escaped = ReplaceAll(line, "\\", "\\\\");
+  const std::string program = LibraryText("update.py");
+  for (std::string_view line : foundation::SplitLines(program)) {
+    std::string escaped = ReplaceAll(std::string(line), "\\", "\\\\");
     escaped = ReplaceAll(escaped, "'", "\\'");
     escaped = ReplaceAll(escaped, "\t", "\\t");
     WriteLn("_codes_ = _codes_ + '" + escaped + "\\n'");
@@ -81,7 +82,8 @@ void TUpdateControl::VersionReply(const std::string& AText) {
   version = Trim(version);
   if (version != FVersion) {
     FLines.clear();
-    for (auto& line : SplitLines(LibraryText(FFilename))) FLines.push_back(std::move(line));
+    const std::string text = LibraryText(FFilename);
+    for (std::string_view line : foundation::SplitLines(text)) FLines.emplace_back(line);
     WriteLn("o:" + FFilename);
   } else {
     WriteLn("e:### NextFile");

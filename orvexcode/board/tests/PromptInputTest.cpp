@@ -41,12 +41,6 @@ TEST(PrepareLine, NowBecomesTheLocalTimeTuple) {
   EXPECT_TRUE(std::regex_match(line, std::regex(R"(rtc\.init\(\(\d{4}, \d\d, \d\d, 0, \d\d, \d\d, \d\d, 0\)\))"))) << line;
 }
 
-TEST(SplitLines, SplitsAtEveryKindOfLineEnd) {
-  EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(SplitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_TRUE(SplitLines("").empty());
-}
-
 TEST(RunCodeChunks, CollectsTheProgramAndRunsIt) {
   EXPECT_EQ(RunCodeChunks("for i in range(3):\n    print('#', i) # show\n"),
             (TChunks{"_codes_ = ''\n\r", "_codes_ = _codes_ + 'for i in range(3):\\n'\n\r",
