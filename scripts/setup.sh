@@ -36,5 +36,7 @@ for step in "$here"/*/setup.sh "$here"/*/*/setup.sh; do
   bash "$step"
 done
 
+# Compilations are cached across clones of the repository in different folders.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
