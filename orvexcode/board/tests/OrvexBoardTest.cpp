@@ -113,7 +113,9 @@ TEST(PortAccess, NoProblemWhenTheDeviceCanBeOpenedOrIsMissing) {
 // A child process that has become an ordinary user outside the device's group asks about it.
 TEST(PortAccess, NamesTheGroupTheUserIsNotIn) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  const auto folder = std::filesystem::temp_directory_path() / ("port-access-dir-" + std::to_string(::getpid()));
+  // Under /tmp itself: the test's own temporary folder may be closed to other users, and the
+  // ordinary user must reach the device to find it refused.
+  const auto folder = std::filesystem::path("/tmp") / ("port-access-dir-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   ::chmod(folder.c_str(), 0755);
   const auto device = folder / "ttyUSB0";
