@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "FakeSysfs.h"
+#include "OrdinaryUser.h"
 #include "TraceCapture.h"
 #include "orvexcode/board/PortAccess.h"
 #include "orvexcode/shell/Option.h"
@@ -113,42 +114,13 @@ TEST(PortAccess, NoProblemWhenTheDeviceCanBeOpenedOrIsMissing) {
 // A child process that has become an ordinary user outside the device's group asks about it.
 TEST(PortAccess, NamesTheGroupTheUserIsNotIn) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  // Under /tmp itself: the test's own temporary folder may be closed to other users, and the
-  // ordinary user must reach the device to find it refused.
-  const auto folder = std::filesystem::path("/tmp") / ("port-access-dir-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  ::chmod(folder.c_str(), 0755);
-  const auto device = folder / "ttyUSB0";
-  std::ofstream(device) << "";
-  const group* dialout = ::getgrnam("dialout");
-  const gid_t gid = dialout ? dialout->gr_gid : 20;
-  const std::string groupName = dialout ? "dialout" : "20";
-  ASSERT_EQ(::chown(device.c_str(), 0, gid), 0);
-  ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
-
-  int answer[2];
-  ASSERT_EQ(::pipe(answer), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(answer[0]);
-    const gid_t nogroup = 65534;
-    if (::setgroups(1, &nogroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    const std::string problem = board::PortAccessProblem(device.string());
-    (void)!::write(answer[1], problem.data(), problem.size());
-    ::_exit(0);
-  }
-  ::close(answer[1]);
-  std::string problem;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) problem.append(buffer, static_cast<size_t>(got));
-  ::close(answer[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  std::filesystem::remove_all(folder);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const passwd* nobody = ::getpwuid(65534);
-  const std::string user = nobody && nobody->pw_name ? nobody->pw_name : "Unknown";
-  EXPECT_EQ(problem, device.string() + " belongs to group \"" + groupName + "\" and the user \"" + user + "\" is not in it");
+  board::test::TGroupOwnedDevice device("port-access");
+  ASSERT_TRUE(device.Ready);
+  bool ok = false;
+  const std::string problem = board::test::RunAsNobody([&] { return board::PortAccessProblem(device.Device.string()); }, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(problem, device.Device.string() + " belongs to group \"" + device.GroupName + "\" and the user \"" +
+                         board::test::NobodyName() + "\" is not in it");
 }
 
 }  // namespace

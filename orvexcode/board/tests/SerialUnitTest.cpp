@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "BusRecorder.h"
+#include "OrdinaryUser.h"
 #include "TraceCapture.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/TextUtils.h"
@@ -205,45 +206,24 @@ TEST(SerialPort, ANameInAnotherLetterCaseFindsTheDevice) {
 // A child process that has become an ordinary user outside the device's group tries to open it.
 TEST(SerialPort, APermissionFailureNamesTheGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  // Not below $TMPDIR, which may be a folder only its owner can enter.
-  const auto folder = std::filesystem::path("/tmp") / ("serial-access-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  ::chmod(folder.c_str(), 0755);
-  const auto device = folder / "ttyUSB0";
-  std::ofstream(device) << "";
-  const group* dialout = ::getgrnam("dialout");
-  const gid_t gid = dialout ? dialout->gr_gid : 20;
-  ASSERT_EQ(::chown(device.c_str(), 0, gid), 0);
-  ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
-  int answer[2];
-  ASSERT_EQ(::pipe(answer), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(answer[0]);
-    const gid_t nogroup = 65534;
-    if (::setgroups(1, &nogroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    std::string message;
-    try {
-      board::TSerialPort port;
-      port.SetPort(device.string());
-      port.Open();
-    } catch (const board::ESerialError& error) {
-      message = error.what();
-    }
-    (void)!::write(answer[1], message.data(), message.size());
-    ::_exit(0);
-  }
-  ::close(answer[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(got));
-  ::close(answer[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  std::filesystem::remove_all(folder);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  board::test::TGroupOwnedDevice device("serial-access");
+  ASSERT_TRUE(device.Ready);
+  bool ok = false;
+  const std::string message = board::test::RunAsNobody(
+      [&] {
+        try {
+          board::TSerialPort port;
+          port.SetPort(device.Device.string());
+          port.Open();
+        } catch (const board::ESerialError& error) {
+          return std::string(error.what());
+        }
+        return std::string();
+      },
+      ok);
+  ASSERT_TRUE(ok);
   EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
-  EXPECT_NE(message.find("belongs to group \"" + std::string(dialout ? dialout->gr_name : "20") + "\""), std::string::npos) << message;
+  EXPECT_NE(message.find("belongs to group \"" + device.GroupName + "\""), std::string::npos) << message;
   EXPECT_NE(message.find("is not in it"), std::string::npos) << message;
 }
 
