@@ -20,28 +20,32 @@ std::shared_ptr<TDispatcher>& MainSlot() {
   return slot;
 }
 
+// The process's main thread, noted while the program loads (on that thread, before any other
+// thread can exist), so that a worker that asks for the main dispatcher first cannot become its
+// owner.
+const std::thread::id& MainThreadId() {
+  static const std::thread::id id = std::this_thread::get_id();
+  return id;
+}
+[[gnu::constructor]] void NoteMainThread() { MainThreadId(); }
+
 }  // namespace
 
 TDispatcher::TDispatcher() : FOwner(std::this_thread::get_id()) {}
 
+TDispatcher::TDispatcher(std::thread::id AOwner) : FOwner(AOwner) {}
+
 std::shared_ptr<TDispatcher> TDispatcher::Current() {
-  thread_local std::shared_ptr<TDispatcher> current = [] {
-    std::scoped_lock lock(MainMutex());
-    auto& main = MainSlot();
-    if (main && main->IsOwnerThread()) return main;
-    auto created = std::make_shared<TDispatcher>();
-    if (!main) main = created;
-    return created;
-  }();
+  thread_local std::shared_ptr<TDispatcher> current =
+      std::this_thread::get_id() == MainThreadId() ? Main() : std::make_shared<TDispatcher>();
   return current;
 }
 
 std::shared_ptr<TDispatcher> TDispatcher::Main() {
-  {
-    std::scoped_lock lock(MainMutex());
-    if (MainSlot()) return MainSlot();
-  }
-  return Current();
+  std::scoped_lock lock(MainMutex());
+  auto& main = MainSlot();
+  if (!main) main = std::make_shared<TDispatcher>(MainThreadId());
+  return main;
 }
 
 bool TDispatcher::Post(TTask ATask) {

@@ -27,7 +27,8 @@ class TDispatcher {
 
   // The dispatcher of the calling thread, created on first use.
   static std::shared_ptr<TDispatcher> Current();
-  // The dispatcher of the main thread (the first thread that asked for Current() or Main()).
+  // The dispatcher of the process's main thread (the thread that ran the program's start-up),
+  // whichever thread asks first.
   static std::shared_ptr<TDispatcher> Main();
 
   // Returns false when the dispatcher was shut down (the task is dropped).
@@ -51,6 +52,7 @@ class TDispatcher {
   void SetOnPosted(std::function<void()> AOnPosted);
 
   TDispatcher();
+  explicit TDispatcher(std::thread::id AOwner);
 
  private:
   struct TTimed {

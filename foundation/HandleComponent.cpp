@@ -2,7 +2,10 @@
 
 namespace foundation {
 
-THandleComponent::THandleComponent() : FDispatcher(TDispatcher::Current()), FAlive(std::make_shared<bool>(true)) {}
+THandleComponent::THandleComponent() : THandleComponent(TDispatcher::Current()) {}
+
+THandleComponent::THandleComponent(std::shared_ptr<TDispatcher> ADispatcher)
+    : FDispatcher(std::move(ADispatcher)), FAlive(std::make_shared<bool>(true)) {}
 
 THandleComponent::~THandleComponent() = default;
 

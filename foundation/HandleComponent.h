@@ -14,7 +14,10 @@ namespace foundation {
 
 class THandleComponent {
  public:
+  // Posts to the calling thread's dispatcher.
   THandleComponent();
+  // Posts to ADispatcher, whichever thread creates the component.
+  explicit THandleComponent(std::shared_ptr<TDispatcher> ADispatcher);
   virtual ~THandleComponent();
   THandleComponent(const THandleComponent&) = delete;
   THandleComponent& operator=(const THandleComponent&) = delete;

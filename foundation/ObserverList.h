@@ -2,7 +2,8 @@
 
 // The message bus. A message is a TJsonData whose "Code" (or "code" when "Code" is empty) names the
 // handler: delivering calls rp_<Code> on every registered observer whose class has it, the
-// last-registered observer first. Posted messages run on the thread that created the bus.
+// last-registered observer first. Posted messages run on the thread that created the bus,
+// or on the thread of the dispatcher it was given.
 //
 // Threading: any thread may call any operation. FCS is re-entrant and is held for a whole delivery,
 // so handlers may broadcast, add or remove observers on their own thread; a thread that adds or
@@ -22,6 +23,9 @@ namespace foundation {
 
 class TObserverList : public THandleComponent {
  public:
+  TObserverList() = default;
+  explicit TObserverList(std::shared_ptr<TDispatcher> ADispatcher) : THandleComponent(std::move(ADispatcher)) {}
+
   void Add(TBusObserver* AObserver);
   void Remove(TBusObserver* AObserver);
   void Clear();

@@ -21,6 +21,18 @@ TEST(Dispatcher, TasksRunOnTheOwnerInPostingOrderIncludingNestedPosts) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 99}));
 }
 
+TEST(Dispatcher, TheMainDispatcherBelongsToTheMainThreadWhoeverAsksFirst) {
+  std::shared_ptr<TDispatcher> seenByWorker;
+  bool workerOwnsIt = true;
+  std::thread([&] {
+    seenByWorker = TDispatcher::Main();
+    workerOwnsIt = seenByWorker->IsOwnerThread();
+  }).join();
+  EXPECT_FALSE(workerOwnsIt);
+  EXPECT_TRUE(seenByWorker->IsOwnerThread());
+  EXPECT_EQ(seenByWorker, TDispatcher::Current());
+}
+
 TEST(Dispatcher, DelayedTasksComeDueInTimeOrder) {
   auto dispatcher = std::make_shared<TDispatcher>();
   std::vector<int> order;
@@ -46,13 +58,13 @@ TEST(Dispatcher, RunEndsOnQuitFromAnotherThreadAndOnPostedIsCalled) {
   EXPECT_GE(posted.load(), 1);
 }
 
-TEST(Dispatcher, CurrentIsPerThreadAndMainIsTheFirst) {
+TEST(Dispatcher, CurrentIsPerThreadAndMainIsTheMainThreads) {
   auto mine = TDispatcher::Current();
   EXPECT_EQ(mine, TDispatcher::Current());
   std::shared_ptr<TDispatcher> other;
   std::thread([&] { other = TDispatcher::Current(); }).join();
   EXPECT_NE(mine, other);
-  EXPECT_EQ(TDispatcher::Main(), mine) << "the test's main thread asked first";
+  EXPECT_EQ(TDispatcher::Main(), mine);
 }
 
 TEST(HandleComponent, TasksOfADestroyedComponentAreDropped) {
