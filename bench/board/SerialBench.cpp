@@ -14,7 +14,7 @@
 #include "foundation/Trace.h"
 #include "orvexcode/board/PromptInput.h"
 #include "orvexcode/board/Serial.h"
-#include "orvexcode/board/tests/BoardSim.h"
+#include "boardsim/support/BoardSim.h"
 
 using board::TSerial;
 using namespace std::chrono;
@@ -74,13 +74,13 @@ int Measure(int ALines, std::string& ATerminal) {
 }  // namespace
 
 int main() {
-  const std::string unavailable = board::testing::TBoardSim::Unavailable();
+  const std::string unavailable = boardsim::TBoardSim::Unavailable();
   if (!unavailable.empty()) {
     std::printf("the simulated board cannot run: %s\n", unavailable.c_str());
     return 1;
   }
   const auto flash = std::filesystem::temp_directory_path() / ("serial-bench-" + std::to_string(::getpid()));
-  board::testing::TBoardSim sim;
+  boardsim::TBoardSim sim;
   if (!sim.Start(flash.string(), "dex", 115200)) {
     std::printf("the simulated board did not start\n");
     return 1;

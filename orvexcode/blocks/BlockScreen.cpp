@@ -8,7 +8,7 @@
 #include "BlockOwner.h"
 #include "PhpArrayToStringList.h"
 #include "foundation/JsonData.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Globals.h"
 
 namespace blocks {
 
@@ -68,7 +68,7 @@ void TBlockScreen::Draw() {
 
 void TBlockScreen::LoadFromFile(const std::string& AFilename) {
   Clear();
-  LoadFromText(shell::LoadTextUTF8(AFilename));
+  LoadFromText(core::LoadTextUTF8(AFilename));
 }
 
 void TBlockScreen::LoadFromText(const std::string& AText) {

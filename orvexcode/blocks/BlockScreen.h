@@ -28,7 +28,7 @@ class TBlockScreen : public TContainer {
   void Draw() override;
 
   // Replaces every block by those of a block file (a local file or a web address), shuffled and
-  // placed in columns. A failed download raises shell::EDownloadError after the screen is cleared.
+  // placed in columns. A failed download raises core::EDownloadError after the screen is cleared.
   void LoadFromFile(const std::string& AFilename);
   // The same from the file's text.
   void LoadFromText(const std::string& AText);

@@ -5,8 +5,8 @@
 
 #include "foundation/gui/FormPosition.h"
 #include "foundation/gui/Skins.h"
-#include "orvexcode/shell/Core.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 
 namespace blocks {
 
@@ -56,10 +56,10 @@ TfmBlockCoding::TfmBlockCoding(QWidget* AParent) : QWidget(AParent, Qt::Window |
   FbtFullScreen->OnClick = [this] { btFullScreenClick(); };
   FbtClose->OnClick = [this] { btCloseClick(); };
 
-  shell::TCore::Obj().View().Add(this);
+  core::TCore::Obj().View().Add(this);
 }
 
-TfmBlockCoding::~TfmBlockCoding() { shell::TCore::Obj().View().Remove(this); }
+TfmBlockCoding::~TfmBlockCoding() { core::TCore::Obj().View().Remove(this); }
 
 foundation::TBitmapButton* TfmBlockCoding::AddTitleButton(const char* AName, const QString& AStrip) {
   auto* button = new foundation::TBitmapButton(FBitmapWindow);
@@ -108,14 +108,14 @@ void TfmBlockCoding::btFullScreenClick() {
 
 void TfmBlockCoding::showEvent(QShowEvent* AEvent) {
   if (!AEvent->spontaneous()) {
-    foundation::LoadFormPosition(shell::DataFolder(), this, kMinWidth, kMinHeight);
+    foundation::LoadFormPosition(core::DataFolder(), this, kMinWidth, kMinHeight);
     if (width() < kMinWidth || height() < kMinHeight) resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
   }
   QWidget::showEvent(AEvent);
 }
 
 void TfmBlockCoding::closeEvent(QCloseEvent* AEvent) {
-  if (width() >= kMinWidth && height() >= kMinHeight) foundation::SaveFormPosition(shell::DataFolder(), this);
+  if (width() >= kMinWidth && height() >= kMinHeight) foundation::SaveFormPosition(core::DataFolder(), this);
   QWidget::closeEvent(AEvent);
 }
 

@@ -8,8 +8,8 @@
 
 #include "foundation/NamedShareMemory.h"
 #include "orvexcode/blocks/BlockScreen.h"
-#include "orvexcode/shell/Core.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 
 namespace blocks {
 
@@ -69,10 +69,10 @@ TfrBlockCoding::TfrBlockCoding(QWidget* AParent) : TMultiLanguageFrame(AParent),
   FBlockCoding->SetImageList(&FImageList);
   FScrollBox->setWidget(FBlockCoding);
 
-  shell::TCore::Obj().View().Add(this);
+  core::TCore::Obj().View().Add(this);
 }
 
-TfrBlockCoding::~TfrBlockCoding() { shell::TCore::Obj().View().Remove(this); }
+TfrBlockCoding::~TfrBlockCoding() { core::TCore::Obj().View().Remove(this); }
 
 foundation::TBitmapButton* TfrBlockCoding::AddButton(const char* AName, const QString& ACaption, const QString& AStrip,
                                                      int AX) {
@@ -106,7 +106,7 @@ bool TfrBlockCoding::eventFilter(QObject* AWatched, QEvent* AEvent) {
 
 void TfrBlockCoding::LoadBlocks(const std::string& AID) {
   if (!IsPlainName(AID)) throw std::invalid_argument("'" + AID + "' is not the name of a block file");
-  FBlockCoding->BlockScreen().LoadFromFile(shell::BlockCodesRoot() + AID + ".json");
+  FBlockCoding->BlockScreen().LoadFromFile(core::BlockCodesRoot() + AID + ".json");
   setVisible(true);
 }
 
@@ -122,12 +122,12 @@ void TfrBlockCoding::btStopClick() {
 void TfrBlockCoding::btShowCodeClick() {
   foundation::TNamedShareMemory::Write("editor.filename", "block_coding.py");
   foundation::TNamedShareMemory::Write("editor.text", FBlockCoding->Code());
-  shell::TCore::Obj().View().sp_ShowEditor();
+  core::TCore::Obj().View().sp_ShowEditor();
 }
 
 void TfrBlockCoding::btCloseClick() {
   setVisible(false);
-  shell::TCore::Obj().View().sp_Refresh();
+  core::TCore::Obj().View().sp_Refresh();
 }
 
 const foundation::THandlerTable& TfrBlockCoding::HandlerTable() {

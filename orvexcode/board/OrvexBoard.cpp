@@ -9,7 +9,7 @@
 #include "foundation/Trace.h"
 #include "orvexcode/board/PortAccess.h"
 #include "orvexcode/board/PortCaptions.h"
-#include "orvexcode/shell/Core.h"
+#include "orvexcode/core/Core.h"
 
 namespace board {
 
@@ -63,7 +63,7 @@ std::string TOrvexBoard::GetPort() {
 
 void TOrvexBoard::InstallDriver() {
   driver::StartInstaller(foundation::AppFolder());
-  shell::TCore::Obj().Option().SetIsDriverInstalled(true);
+  core::TCore::Obj().Option().SetIsDriverInstalled(true);
 }
 
 void TOrvexBoard::OpenDriverFolder() {

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "foundation/Trace.h"
-#include "orvexcode/shell/Core.h"
+#include "orvexcode/core/Core.h"
 
 using foundation::Trace;
 
@@ -12,7 +12,7 @@ namespace board {
 TSerial& TSerial::Obj() {
   static TSerial* serial = [] {
     auto* created = new TSerial();
-    shell::TCore::Obj().TerminateSerialLink = [] { TSerial::Obj().Terminate(); };
+    core::TCore::Obj().TerminateSerialLink = [] { TSerial::Obj().Terminate(); };
     return created;
   }();
   return *serial;

@@ -7,8 +7,8 @@
 #include "foundation/NamedShareMemory.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
-#include "orvexcode/shell/Core.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 
 using namespace foundation;
 
@@ -99,7 +99,7 @@ void TSerialLineParser::HandleLine(const std::string& ALine) {
   if (StartsWith(ALine, "### System.Reboot")) {
     if (OnWriteLn) OnWriteLn("import machine; machine.reset()");
   } else if (StartsWith(ALine, "### System.Started")) {
-    shell::TCore::Obj().View().sp_OrvexBoardStarted();
+    core::TCore::Obj().View().sp_OrvexBoardStarted();
   } else if (StartsWith(ALine, "### System.MainIsRunning")) {
     AppendText(LangText("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.") + "\r\n");
   } else if (StartsWith(ALine, "### System.Line.")) {
@@ -138,15 +138,15 @@ void TSerialLineParser::ValueLine(const std::string& ALine) {
   // A line without ":" has an empty value.
   message.SetValues("Value", ALine.find(':') == std::string::npos ? std::string() : Trim(DeleteThroughFirst(ALine, ":", true)));
   message.SetValues("Text", ALine);
-  shell::TCore::Obj().View().AsyncBroadcast(message.Text());
+  core::TCore::Obj().View().AsyncBroadcast(message.Text());
 }
 
 void TSerialLineParser::Banner(const std::string& ALine) {
-  shell::SetBoardType(LowerCase(ALine).find("esp32") != std::string::npos ? "Dex" : "Kal");
+  core::SetBoardType(LowerCase(ALine).find("esp32") != std::string::npos ? "Dex" : "Kal");
   std::string version = Trim(DeleteThroughFirst(ALine, "MicroPython", true));
   version = Trim(DeleteFromLast(version, "on", true));
-  shell::SetBoardVersion(DelimitedItem(version, '-', 0));
-  shell::TCore::Obj().View().sp_Refresh();
+  core::SetBoardVersion(DelimitedItem(version, '-', 0));
+  core::TCore::Obj().View().sp_Refresh();
 }
 
 void TSerialLineParser::StartView(const std::string& ALine) {
@@ -160,7 +160,7 @@ void TSerialLineParser::EndView(const std::string& ALine) {
   const std::string source = ReplaceAllIgnoringCase(FSourceCode, "@MacAddress", MacAddress());
   TNamedShareMemory::Write("editor.filename", FFilename);
   TNamedShareMemory::Write("editor.text", source);
-  shell::TCore::Obj().View().sp_ShowEditor();
+  core::TCore::Obj().View().sp_ShowEditor();
   FFilename.clear();
   FSourceCode.clear();
 }

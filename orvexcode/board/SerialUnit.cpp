@@ -6,8 +6,8 @@
 #include "UpdateControl.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
-#include "orvexcode/shell/Core.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 
 using foundation::Trace;
 
@@ -16,7 +16,7 @@ namespace board {
 TSerialUnit::TSerialUnit() {
   FSerialLineParser.OnLine = [](const std::string& ALine) { TUpdateControl::Obj().Execute(ALine); };
   FSerialLineParser.OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
-  FComPort.OnAfterOpen = [] { shell::TCore::Obj().View().sp_PortOpened(); };
+  FComPort.OnAfterOpen = [] { core::TCore::Obj().View().sp_PortOpened(); };
   FComPort.OnReceive = [this](const std::string& ABytes) { OnReceive(ABytes); };
   // The pacing lock sees the board's answer on the reader thread, so that the next chunk leaves
   // at once even while the main thread is busy. The characters it looks for are ASCII, which
@@ -76,7 +76,7 @@ void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
         // A vanished device is closed here, so that it is reported once.
         if (FComPort.Gone()) FComPort.Close();
       }
-      if (!FIsTerminated.load()) shell::TCore::Obj().View().sp_PortClosed();
+      if (!FIsTerminated.load()) core::TCore::Obj().View().sp_PortClosed();
     }
     AThread.Sleep(10);
   }
@@ -147,7 +147,7 @@ void TSerialUnit::UploadFile(const std::string& AFilename, bool ANeedStop) { Upl
 
 void TSerialUnit::UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop) {
   if (!Connected()) return;
-  const std::string text = shell::LoadText(shell::BoardLibraryRoot() + AFilename);
+  const std::string text = core::LoadText(core::BoardLibraryRoot() + AFilename);
   if (!foundation::Trim(text).empty()) SaveToFile(AAs, text, ANeedStop);
 }
 

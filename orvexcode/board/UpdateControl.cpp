@@ -7,7 +7,7 @@
 #include "foundation/JsonData.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Globals.h"
 
 using namespace foundation;
 
@@ -17,7 +17,7 @@ namespace {
 
 bool StartsWith(const std::string& AText, const char* APrefix) { return AText.rfind(APrefix, 0) == 0; }
 
-std::string LibraryText(const std::string& AFilename) { return shell::LoadText(shell::BoardLibraryRoot() + AFilename); }
+std::string LibraryText(const std::string& AFilename) { return core::LoadText(core::BoardLibraryRoot() + AFilename); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "foundation/JsonData.h"
 #include "foundation/TextFiles.h"
 #include "orvexcode/blocks/PhpArrayToStringList.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Globals.h"
 
 namespace blocks::testing {
 namespace {
@@ -135,7 +135,7 @@ TEST(BlockFileTest, AWebAddressThatCannotBeFetchedRaisesAfterClearing) {
   TTestOwner owner;
   OnScreen<TBlockSetup>(owner, 0, 0, "x = 1");
   // Port 9 on the loopback: nothing listens there, so the connection is refused at once.
-  EXPECT_THROW(owner.BlockScreen().LoadFromFile("http://127.0.0.1:9/blockcodes/none.json"), shell::EDownloadError);
+  EXPECT_THROW(owner.BlockScreen().LoadFromFile("http://127.0.0.1:9/blockcodes/none.json"), core::EDownloadError);
   EXPECT_EQ(owner.BlockScreen().Count(), 0u);
 }
 

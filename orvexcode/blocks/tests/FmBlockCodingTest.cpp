@@ -15,8 +15,8 @@
 #include "foundation/TextFiles.h"
 #include "foundation/gui/FormPosition.h"
 #include "orvexcode/blocks/FmBlockCoding.h"
-#include "orvexcode/shell/Core.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 
 namespace blocks::testing {
 namespace {
@@ -24,8 +24,8 @@ namespace {
 // Listens on the bus for what the block window sends, reading the editor slots at delivery.
 class TBusListener : public foundation::TBusObserver {
  public:
-  TBusListener() { shell::TCore::Obj().View().Add(this); }
-  ~TBusListener() override { shell::TCore::Obj().View().Remove(this); }
+  TBusListener() { core::TCore::Obj().View().Add(this); }
+  ~TBusListener() override { core::TCore::Obj().View().Remove(this); }
   void rp_ShowEditor(foundation::TJsonData&) {
     Received.push_back("ShowEditor " + foundation::TNamedShareMemory::Read("editor.filename") + " " +
                        foundation::TNamedShareMemory::Read("editor.text"));
@@ -46,9 +46,9 @@ struct TWindowFixture : ::testing::Test {
     std::filesystem::create_directories(data);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     foundation::QtTestApp();
-    shell::SetUseLocalContent(true);
-    shell::SetProductName("OrvexCode");
-    shell::SetCountry("Korea", "Testblocks");
+    core::SetUseLocalContent(true);
+    core::SetProductName("OrvexCode");
+    core::SetCountry("Korea", "Testblocks");
   }
   void SetUp() override {
     window = std::make_unique<TfmBlockCoding>();
@@ -58,7 +58,7 @@ struct TWindowFixture : ::testing::Test {
     };
     frame->Board.Stop = [this] { Sent.push_back("Stop"); };
     frame->Board.WriteLn = [this](const std::string& AText) { Sent.push_back("WriteLn " + AText); };
-    folder = shell::BlockCodesRoot();
+    folder = core::BlockCodesRoot();
     foundation::ForceDirectories(folder);
   }
   void TearDown() override {
@@ -67,7 +67,7 @@ struct TWindowFixture : ::testing::Test {
   }
   // Runs Qt's loop until ACondition holds (posted bus messages are delivered there).
   static bool WaitFor(const std::function<bool()>& ACondition) { return QTest::qWaitFor(ACondition, 3000); }
-  void Send(const std::string& AText) { shell::TCore::Obj().View().AsyncBroadcast(AText); }
+  void Send(const std::string& AText) { core::TCore::Obj().View().AsyncBroadcast(AText); }
 
   std::unique_ptr<TfmBlockCoding> window;
   TfrBlockCoding* frame = nullptr;
@@ -129,7 +129,7 @@ TEST_F(TWindowFixture, CloseHidesTheFrameAndTheRefreshClosesTheWindow) {
   ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
   EXPECT_EQ(listener.Received, std::vector<std::string>{"Refresh"});
   // Closing saved the placement under the window's name.
-  const std::string file = foundation::FormPositionFile(shell::DataFolder());
+  const std::string file = foundation::FormPositionFile(core::DataFolder());
   EXPECT_EQ(foundation::ReadIniInt(file, "fmBlockCoding", "Width", 0), window->width());
 }
 

@@ -8,14 +8,14 @@
 
 #include "foundation/BusObserver.h"
 #include "foundation/Dispatcher.h"
-#include "orvexcode/shell/Core.h"
+#include "orvexcode/core/Core.h"
 
 namespace board::testing {
 
 class TBusRecorder : public foundation::TBusObserver {
  public:
-  TBusRecorder() { shell::TCore::Obj().View().Add(this); }
-  ~TBusRecorder() override { shell::TCore::Obj().View().Remove(this); }
+  TBusRecorder() { core::TCore::Obj().View().Add(this); }
+  ~TBusRecorder() override { core::TCore::Obj().View().Remove(this); }
 
   void rp_PortOpened(foundation::TJsonData& AMessage) { Keep(AMessage); }
   void rp_PortClosed(foundation::TJsonData& AMessage) { Keep(AMessage); }

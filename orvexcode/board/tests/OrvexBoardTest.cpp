@@ -15,7 +15,7 @@
 #include "OrdinaryUser.h"
 #include "TraceCapture.h"
 #include "orvexcode/board/PortAccess.h"
-#include "orvexcode/shell/Option.h"
+#include "orvexcode/core/Option.h"
 
 using board::TOrvexBoard;
 using board::testing::TFakeSysfs;
@@ -96,9 +96,9 @@ TEST(OrvexBoardDriver, InstallDriverRecordsTheInstallationEvenWhenNoInstallerRan
   std::filesystem::remove_all(data);
   std::filesystem::create_directories(data);
   ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-  ASSERT_FALSE(shell::TOption().IsDriverInstalled());
+  ASSERT_FALSE(core::TOption().IsDriverInstalled());
   TOrvexBoard::Obj().InstallDriver();
-  EXPECT_TRUE(shell::TOption().IsDriverInstalled());
+  EXPECT_TRUE(core::TOption().IsDriverInstalled());
   ::unsetenv("XDG_DATA_HOME");
   std::filesystem::remove_all(data);
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "BoardSim.h"
+#include "boardsim/support/BoardSim.h"
 #include "BusRecorder.h"
 #include "TraceCapture.h"
 #include "foundation/Dispatcher.h"
@@ -16,10 +16,10 @@
 #include "foundation/TextUtils.h"
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/board/UpdateControl.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Globals.h"
 
 using board::TSerial;
-using board::testing::TBoardSim;
+using boardsim::TBoardSim;
 using board::testing::TBusRecorder;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -182,15 +182,15 @@ TEST_F(SerialBoardTest, StopEndsAnEndlessLoop) {
 }
 
 TEST_F(SerialBoardTest, ARebootIsRecognisedByItsBanner) {
-  shell::SetBoardType("Kal");
-  shell::SetBoardVersion("");
+  core::SetBoardType("Kal");
+  core::SetBoardVersion("");
   Mark();
   FBus.Messages.clear();
   // The board's own restart request goes through the parser, which types the reset statement.
   TSerial::Obj().RunCode("print('### System.Reboot')", true);
   ASSERT_TRUE(WaitFor([&] { return FBus.Count("OrvexBoardStarted") == 1; }, 3000ms)) << FTerminal;
-  EXPECT_EQ(shell::BoardType(), "Dex");
-  EXPECT_EQ(shell::BoardVersion(), "v1.27.0");
+  EXPECT_EQ(core::BoardType(), "Dex");
+  EXPECT_EQ(core::BoardVersion(), "v1.27.0");
   EXPECT_EQ(FBus.Count("Refresh"), 1);
   EXPECT_EQ(FTerminal.find("MicroPython v", FSeen), std::string::npos) << "the banner reached the terminal";
 }
@@ -203,14 +203,14 @@ TEST_F(SerialBoardTest, TheOtherModelIsRecognisedToo) {
   FBus.Messages.clear();
   TSerial::Obj().WriteLn("import machine; machine.reset()");
   ASSERT_TRUE(WaitFor([&] { return FBus.Count("OrvexBoardStarted") == 1; }, 3000ms)) << FTerminal;
-  EXPECT_EQ(shell::BoardType(), "Kal");
-  EXPECT_EQ(shell::BoardVersion(), "v1.27.0");
+  EXPECT_EQ(core::BoardType(), "Kal");
+  EXPECT_EQ(core::BoardVersion(), "v1.27.0");
 }
 
 TEST_F(SerialBoardTest, UpdateRewritesExactlyTheOutdatedFiles) {
-  shell::SetBoardType("Dex");
-  shell::SetBoardVersion("v1.27.0");
-  ASSERT_EQ(shell::BoardVersion(), "v1.27.0");
+  core::SetBoardType("Dex");
+  core::SetBoardVersion("v1.27.0");
+  ASSERT_EQ(core::BoardVersion(), "v1.27.0");
   const fs::path library = fs::path(foundation::AppFolder()) / "common" / "py" / "Dex" / "v1.27.0";
   const std::string bootBefore = ReadFile(FFlash / "boot.py");
   const auto bootTime = fs::last_write_time(FFlash / "boot.py");

@@ -11,7 +11,7 @@
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "orvexcode/board/Utf8Decoder.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Globals.h"
 
 using board::TSerialLineParser;
 using board::testing::TBusRecorder;
@@ -108,8 +108,8 @@ TEST_P(SerialLineParserBannerTest, SetsBoardTypeAndVersion) {
   }
   Feed({row.Line.substr(0, 20), row.Line.substr(20)});
   if (!folder.empty()) std::filesystem::remove_all(folder);
-  EXPECT_EQ(shell::BoardType(), row.Type) << row.Description;
-  EXPECT_EQ(shell::BoardVersion(), row.Version) << row.Description;
+  EXPECT_EQ(core::BoardType(), row.Type) << row.Description;
+  EXPECT_EQ(core::BoardVersion(), row.Version) << row.Description;
   EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"Refresh"}));
   EXPECT_EQ(FParser.GetText(), "");
 }

@@ -177,7 +177,7 @@ TEST(Serial, FinalisingTheCoreEndsTheLink) {
         TFakeBoard board;
         board::TSerial::Obj().Connect("/connect " + board.Path());
         const bool connected = board::TSerial::Obj().Connected();
-        shell::TCore::Obj().Finalize();
+        core::TCore::Obj().Finalize();
         std::_Exit(connected && !board::TSerial::Obj().Connected() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "foundation/Folders.h"
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Globals.h"
 
 using board::TUpdateControl;
 using Lines = std::vector<std::string>;
@@ -20,9 +20,9 @@ class UpdateControlTest : public ::testing::Test {
     FFolder = std::filesystem::path(foundation::AppFolder()) / "common" / "py" / "Kal" / "vupdatetest";
     std::filesystem::remove_all(FFolder);
     std::filesystem::create_directories(FFolder);
-    shell::SetBoardType("Kal");
-    shell::SetBoardVersion("vupdatetest");
-    ASSERT_EQ(shell::BoardVersion(), "vupdatetest");
+    core::SetBoardType("Kal");
+    core::SetBoardVersion("vupdatetest");
+    ASSERT_EQ(core::BoardVersion(), "vupdatetest");
     FControl.OnWriteLn = [this](const std::string& AText) { FSent.push_back(AText); };
   }
   void TearDown() override { std::filesystem::remove_all(FFolder); }

@@ -1,12 +1,15 @@
-#include "orvexcode/shell/Core.h"
+#include "orvexcode/core/Core.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 #include "TempFolder.h"
 #include "foundation/Dispatcher.h"
-#include "orvexcode/shell/Option.h"
+#include "orvexcode/core/Option.h"
 
-using namespace shell;
+using namespace core;
 using foundation::TJsonData;
 
 namespace {
@@ -47,6 +50,22 @@ TEST(View, SendersPostMembersInOrder) {
   EXPECT_EQ(journal, (std::vector<std::string>{R"(ShowWeb {"Code":"ShowWeb","Title":"Title","URL":"http://x/"})",
                                                R"(SystemMessage {"Code":"SystemMessage","Msg":"hello","Color":255})"}));
   view.Remove(&listener);
+}
+
+TEST(View, AFacadeCreatedOnAWorkerStillDeliversOnTheMainThread) {
+  std::vector<std::string> journal;
+  std::unique_ptr<TView> view;
+  std::thread([&] {
+    view = std::make_unique<TView>();
+    // The worker's own dispatcher is never drained: a bus bound to it would lose the message.
+    foundation::TDispatcher::Current();
+  }).join();
+  TListener listener(journal);
+  view->Add(&listener);
+  std::thread([&] { view->sp_Initialize(); }).join();
+  foundation::TDispatcher::Main()->ProcessPending();
+  EXPECT_EQ(journal, std::vector<std::string>{"Initialize"});
+  view->Remove(&listener);
 }
 
 TEST(Core, FinalizeEndsTheServicesInOrderDeliversAtOnceAndSilencesTheBus) {

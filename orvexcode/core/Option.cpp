@@ -3,7 +3,7 @@
 #include "foundation/Folders.h"
 #include "foundation/IniFile.h"
 
-namespace shell {
+namespace core {
 
 std::string TOption::DriverFlagFileName() { return foundation::CommonAppDataFolder() + "OrvexCode/OrvexCode.ini"; }
 
@@ -16,4 +16,4 @@ void TOption::SetIsDriverInstalled(bool AValue) {
   foundation::WriteIniStr(DriverFlagFileName(), "Etc", "Driver", AValue ? "installed" : "");
 }
 
-}  // namespace shell
+}  // namespace core

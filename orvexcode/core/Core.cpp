@@ -1,6 +1,6 @@
 #include "Core.h"
 
-namespace shell {
+namespace core {
 
 TCore& TCore::Obj() {
   // Lives until the process ends: windows and services still reach it while they are destroyed.
@@ -27,4 +27,4 @@ void TCore::Finalize() {
   FView->SetActive(false);
 }
 
-}  // namespace shell
+}  // namespace core

@@ -13,7 +13,7 @@
 
 using namespace foundation;
 
-namespace shell {
+namespace core {
 
 namespace {
 
@@ -226,4 +226,4 @@ std::string LoadTextUTF8(const std::string& ALocation) {
   }
 }
 
-}  // namespace shell
+}  // namespace core

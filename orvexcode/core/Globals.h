@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace shell {
+namespace core {
 
 // Settings, with their values before LoadSettings.
 std::string ProductName();  // "OrvexCode"
@@ -65,4 +65,4 @@ class EDownloadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace shell
+}  // namespace core

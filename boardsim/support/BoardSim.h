@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace board::testing {
+namespace boardsim {
 
 class TBoardSim {
  public:
@@ -25,7 +25,7 @@ class TBoardSim {
   TBoardSim(const TBoardSim&) = delete;
   TBoardSim& operator=(const TBoardSim&) = delete;
 
-  static std::string Folder() { return std::string(ORVEX_SOURCE_DIR) + "/boardsim/"; }
+  static std::string Folder() { return BOARDSIM_FOLDER; }
 
   // Why the simulator cannot run here; empty when it can.
   static std::string Unavailable() {
@@ -114,4 +114,4 @@ class TBoardSim {
   std::string FPath;
 };
 
-}  // namespace board::testing
+}  // namespace boardsim

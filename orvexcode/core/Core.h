@@ -9,7 +9,7 @@
 #include "Option.h"
 #include "View.h"
 
-namespace shell {
+namespace core {
 
 class TCore {
  public:
@@ -38,4 +38,4 @@ class TCore {
   std::unique_ptr<TOption> FOption;
 };
 
-}  // namespace shell
+}  // namespace core

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/Dispatcher.h"
 #include "foundation/ObserverList.h"
 
-namespace shell {
+namespace core {
 
 class TView {
  public:
+  // Posted messages run on the main thread's dispatcher, whichever thread creates the core.
+  TView() : FObserverList(foundation::TDispatcher::Main()) {}
+
   void Add(foundation::TBusObserver* AObserver) { FObserverList.Add(AObserver); }
   void Remove(foundation::TBusObserver* AObserver) { FObserverList.Remove(AObserver); }
   void AsyncBroadcast(const std::string& AText) { FObserverList.AsyncBroadcast(AText); }
@@ -41,4 +45,4 @@ class TView {
   foundation::TObserverList FObserverList;
 };
 
-}  // namespace shell
+}  // namespace core

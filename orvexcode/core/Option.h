@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace shell {
+namespace core {
 
 class TOption {
  public:
@@ -15,4 +15,4 @@ class TOption {
   static std::string DriverFlagFileName();
 };
 
-}  // namespace shell
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "orvexcode/shell/Globals.h"
+#include "orvexcode/core/Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "foundation/TextFiles.h"
 #include "foundation/TextUtils.h"
 
-using namespace shell;
+using namespace core;
 using foundation::AppFolder;
 
 namespace {

@@ -2,7 +2,7 @@
 
 using foundation::TJsonData;
 
-namespace shell {
+namespace core {
 
 namespace {
 
@@ -70,4 +70,4 @@ void TView::sp_SystemRunJS(const std::string& AValue) {
   Post(message);
 }
 
-}  // namespace shell
+}  // namespace core
