@@ -125,17 +125,21 @@ void TBitmapButton::leaveEvent(QEvent* AEvent) {
 
 void TBitmapButton::mousePressEvent(QMouseEvent* AEvent) {
   FIsMouseDown = true;
+  if (AEvent->button() == Qt::LeftButton) FIsLeftPressed = true;
   update();
   AEvent->accept();
 }
 
 void TBitmapButton::mouseReleaseEvent(QMouseEvent* AEvent) {
-  const bool wasDown = FIsMouseDown;
   FIsMouseDown = false;
   update();
   AEvent->accept();
-  // A click is a press and a release over the button, as with any push button.
-  if (wasDown && isEnabled() && rect().contains(AEvent->position().toPoint()) && OnClick) OnClick();
+  if (AEvent->button() != Qt::LeftButton) return;
+  // A click is a press and a release of the left button over the button, as with any push button:
+  // the other buttons show the pressed frame but never run the button's action.
+  const bool wasPressed = FIsLeftPressed;
+  FIsLeftPressed = false;
+  if (wasPressed && isEnabled() && rect().contains(AEvent->position().toPoint()) && OnClick) OnClick();
 }
 
 void TBitmapButton::changeEvent(QEvent* AEvent) {

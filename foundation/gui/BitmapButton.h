@@ -45,6 +45,7 @@ class TBitmapButton : public QWidget {
   bool IsMouseOver() const { return FIsMouseOver; }
   bool IsMouseDown() const { return FIsMouseDown; }
 
+  // Runs when the left button is pressed and released over the enabled button.
   std::function<void()> OnClick;
 
  protected:
@@ -71,6 +72,8 @@ class TBitmapButton : public QWidget {
   bool FUseBackgroundColor = false;
   QImage FInternalBitmap;
   bool FIsMouseDown = false;
+  // The left button went down on the button and has not come up yet: only it makes a click.
+  bool FIsLeftPressed = false;
   QString FCaption;
 };
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 
 #include "QtTestApp.h"
 #include "foundation/gui/BitmapButton.h"
@@ -119,6 +120,42 @@ TEST(BitmapButtonTest, AClickIsAPressAndAReleaseOverTheButton) {
   Send(button, QEvent::MouseButtonPress);
   Send(button, QEvent::MouseButtonRelease);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(BitmapButtonTest, OnlyTheLeftButtonClicks) {
+  QtTestApp();
+  struct TCase {
+    const char* Description;
+    std::function<void(TBitmapButton&)> Mouse;
+    int Clicks;
+  } cases[] = {
+      {"left click", [](TBitmapButton& AButton) { QTest::mouseClick(&AButton, Qt::LeftButton); }, 1},
+      {"right click", [](TBitmapButton& AButton) { QTest::mouseClick(&AButton, Qt::RightButton); }, 0},
+      {"middle click", [](TBitmapButton& AButton) { QTest::mouseClick(&AButton, Qt::MiddleButton); }, 0},
+      {"right press, left release",
+       [](TBitmapButton& AButton) {
+         QTest::mousePress(&AButton, Qt::RightButton);
+         QTest::mouseRelease(&AButton, Qt::LeftButton);
+       },
+       0},
+      {"left press, right press and release, left release",
+       [](TBitmapButton& AButton) {
+         QTest::mousePress(&AButton, Qt::LeftButton);
+         QTest::mousePress(&AButton, Qt::RightButton);
+         QTest::mouseRelease(&AButton, Qt::RightButton);
+         QTest::mouseRelease(&AButton, Qt::LeftButton);
+       },
+       1},
+  };
+  for (const TCase& c : cases) {
+    TBitmapButton button;
+    button.SetBitmap(Strip());
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    c.Mouse(button);
+    EXPECT_EQ(clicks, c.Clicks) << c.Description;
+    EXPECT_FALSE(button.IsMouseDown()) << c.Description;
+  }
 }
 
 }  // namespace
