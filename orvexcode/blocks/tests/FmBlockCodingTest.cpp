@@ -11,9 +11,12 @@
 #include "TreeBuilder.h"
 #include "foundation/Folders.h"
 #include "foundation/IniFile.h"
+#include "foundation/LanguageStrings.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/TextFiles.h"
 #include "foundation/gui/FormPosition.h"
+#include "orvexcode/blocks/BlockKinds.h"
+#include "orvexcode/blocks/BlockScreen.h"
 #include "orvexcode/blocks/FmBlockCoding.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
@@ -109,6 +112,10 @@ TEST_F(TWindowFixture, RunStopAndShowCodeSendTheProgramInOrder) {
 
 TEST_F(TWindowFixture, TheToolbarButtonsAreClickable) {
   TBusListener listener;
+  // Other buttons than the left one run nothing: a right click on "run" is no run.
+  QTest::mouseClick(frame->Button("btRun"), Qt::RightButton);
+  QTest::mouseClick(frame->Button("btStop"), Qt::MiddleButton);
+  EXPECT_TRUE(Sent.empty());
   QTest::mouseClick(frame->Button("btRun"), Qt::LeftButton);
   QTest::mouseClick(frame->Button("btStop"), Qt::LeftButton);
   EXPECT_EQ(Sent, (std::vector<std::string>{"RunCode stop ", "Stop", "WriteLn turnoff_pins()"}));
@@ -165,6 +172,45 @@ TEST_F(TWindowFixture, TheFramesCaptionsComeFromTheLanguageTable) {
   EXPECT_EQ(frame->Button("btClose")->Caption(), "Quit");
   EXPECT_EQ(frame->Button("btStop")->Caption(), "멈추기");
   std::filesystem::remove(file);
+}
+
+// The language files that ship in the program folder translate the toolbar and the "else" caption.
+// Korean follows English on purpose: a missing Korean file would leave the English captions on.
+TEST_F(TWindowFixture, TheShippedLanguageFilesTranslateTheToolbarAndTheElseCaption) {
+  const std::vector<std::string> languages = {"English", "Korean"};
+  for (const std::string& language : languages) {
+    std::filesystem::copy_file(std::string(ORVEX_SOURCE_DIR) + "/content/" + language + ".ini",
+                               foundation::AppFolder() + language + ".ini",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  foundation::SaveTextToUTF8(folder + "choice.json", R"([{"Type":3,"Title":"choose","Codes":"if x:"}])");
+  struct TCase {
+    const char* Language;
+    const char* Run;
+    const char* ShowCode;
+    const char* Close;
+    const char* Else;
+  } cases[] = {
+      {"English", "Run", "Show code", "Close", "else"},
+      {"Korean", "실행", "소스보기", "종료", "아니면"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    // What the main window does on "SetCountry": reload the string table; the frame translates itself.
+    foundation::LoadLanguageStrings(c.Language);
+    Send(std::string(R"({"Code":"SetCountry","Language":")") + c.Language + "\"}");
+    ASSERT_TRUE(WaitFor([&] { return frame->Button("btRun")->Caption() == QString::fromUtf8(c.Run); }));
+    EXPECT_EQ(frame->Button("btShowCode")->Caption(), QString::fromUtf8(c.ShowCode));
+    EXPECT_EQ(frame->Button("btClose")->Caption(), QString::fromUtf8(c.Close));
+    EXPECT_FALSE(frame->Button("btRun")->toolTip().isEmpty());
+    frame->LoadBlocks("choice");
+    ASSERT_EQ(frame->BlockCoding().BlockScreen().Count(), 1u);
+    auto* choice = dynamic_cast<TBlockIfElse*>(frame->BlockCoding().BlockScreen().Block(0));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->ElsePart().Title(), c.Else);
+  }
+  foundation::LoadLanguageStrings("");
+  for (const std::string& language : languages) std::filesystem::remove(foundation::AppFolder() + language + ".ini");
 }
 
 }  // namespace
