@@ -10,6 +10,8 @@ namespace {
 
 constexpr int32_t kRow = 32;
 constexpr int32_t kStrip = 16;
+// The fewest rows of the drop bar that marks the current drop target.
+constexpr int32_t kDropBar = 3;
 
 }  // namespace
 
@@ -129,7 +131,14 @@ void TBlockBase::Draw() {
 void TBlockBase::DrawTargetMark(const TBlockBase* ABlock) {
   if (!ABlock || FBlockCoding->Target() != ABlock) return;
   const TRect area = ABlock->HitArea();
-  if (!area.IsEmpty()) FBlockCoding->Painter().Rectangle(area, clRed, clRed);
+  if (area.IsEmpty()) return;
+  // The strip is the lower half of a 32-pixel row whose caption reaches into it. Painting the whole
+  // strip red would hide the caption of the very block the dragged one is about to follow, so the
+  // bar takes only the strip's rows below the caption's text (at least kDropBar of them).
+  const int32_t rowTop = area.Bottom + 1 - kRow;
+  const int32_t captionBottom = rowTop + FBlockCoding->TitleTop() + FBlockCoding->Painter().TextHeight("[");
+  const int32_t top = std::clamp(captionBottom + 1, area.Top, area.Bottom - kDropBar);
+  FBlockCoding->Painter().Rectangle({area.Left, top, area.Right, area.Bottom}, clRed, clRed);
 }
 
 void TBlockBase::DrawTitle() {

@@ -97,6 +97,7 @@ class TBlockBase {
   TRect Strip() const;
   bool OnScreen() const { return FParent && FParent->IsScreen(); }
   bool IsDragged() const;
+  // The red drop bar, when ABlock is the current drop target: in its strip, below the caption.
   void DrawTargetMark(const TBlockBase* ABlock);
   void DrawTitle();
 

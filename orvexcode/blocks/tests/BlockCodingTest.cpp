@@ -128,9 +128,13 @@ TEST_F(TPanelFixture, DrawingFillsFramesHidesSeamsAndMarksTheTarget) {
   const_cast<QImage&>(icons[1]).fill(Qt::transparent);
   panel.SetImageList(&icons);
   auto* setup = OnScreen<TBlockSetup>(panel, 10, 10);
-  Into<TBlockExecute>(*setup, "x()");
+  auto* child = Into<TBlockExecute>(*setup, "x()");
+  child->SetTitle("on");
   auto* loose = OnScreen<TBlockExecute>(panel, 600, 600, "y()");
   panel.RenderBitmap();
+  // The child's caption with the canvas font, left of where the dragged block will come.
+  const QRect caption(child->X() + 36, child->Y() + panel.TitleTop(), 20, panel.Painter().TextHeight("["));
+  const QImage captionBefore = panel.Bitmap().copy(caption);
   const QImage& image = panel.Bitmap();
   const QRgb green = qRgb(0x4F, 0x88, 0x49), silver = qRgb(0xC0, 0xC0, 0xC0), white = qRgb(255, 255, 255);
   struct TCase {
@@ -158,6 +162,7 @@ TEST_F(TPanelFixture, DrawingFillsFramesHidesSeamsAndMarksTheTarget) {
   // Between the child's icon and the dragged block.
   EXPECT_EQ(panel.Bitmap().pixel(85, 70), qRgb(255, 0, 0));
   EXPECT_EQ(panel.Bitmap().pixel(200, 50), qRgb(0xE7, 0xF0, 0xED));
+  EXPECT_EQ(panel.Bitmap().copy(caption), captionBefore) << "the drop bar leaves the target's caption readable";
   QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(110, 70));
   QCoreApplication::processEvents();
   EXPECT_EQ(loose->Parent(), setup);

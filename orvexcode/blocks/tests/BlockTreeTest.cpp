@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "TestOwner.h"
 #include "TreeBuilder.h"
@@ -266,19 +267,65 @@ TEST(BlockTreeTest, DrawingFollowsTheFrameRules) {
   EXPECT_EQ(owner.FPainter.Calls, expected);
 }
 
-TEST(BlockTreeTest, TheDropTargetIsMarkedInRed) {
-  TTestOwner owner;
-  auto* setup = OnScreen<TBlockSetup>(owner, 0, 0);
-  auto* exec = Into<TBlockExecute>(*setup, "x()");
-  OnScreen<TBlockExecute>(owner, 600, 600, "y()");
-  owner.PressAt(610, 610);
-  owner.Flush();
-  owner.MoveTo(110, 60);  // the dragged block's corner lands at (100, 50), in the execute block's strip
-  ASSERT_EQ(owner.Target(), exec);
-  owner.FPainter.Calls.clear();
-  owner.BlockScreen().Draw();
-  const auto& calls = owner.FPainter.Calls;
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "rect 33,48,399,63 0000FF 0000FF"), calls.end());
+// While a block is dragged, its drop target shows a red bar inside the target's strip; the bar stays
+// below the captions, so that the student still reads which block the dragged one will follow.
+TEST(BlockTreeTest, TheDropBarLiesInTheTargetsStripBelowTheCaptions) {
+  struct TTree {
+    TBlockSetup* Setup;
+    TBlockWhile* Loop;
+    TBlockExecute* Step;
+    TBlockIfElse* Choice;
+  };
+  const auto build = [](TTestOwner& AOwner) {
+    TTree tree{};
+    tree.Setup = OnScreen<TBlockSetup>(AOwner, 0, 0);
+    tree.Setup->SetTitle("setup");
+    tree.Loop = Into<TBlockWhile>(*tree.Setup, "while True:");
+    tree.Loop->SetTitle("forever");
+    tree.Step = Into<TBlockExecute>(*tree.Loop, "x()");
+    tree.Step->SetTitle("step");
+    tree.Choice = Into<TBlockIfElse>(*tree.Setup, "if y:");
+    tree.Choice->SetTitle("choose");
+    return tree;
+  };
+  struct TCase {
+    const char* Description;
+    std::function<TBlockBase*(const TTree&)> Target;
+  } cases[] = {
+      {"a block inside a container", [](const TTree& ATree) { return ATree.Step; }},
+      {"the first place of a container, on its header", [](const TTree& ATree) { return ATree.Loop->TopHitArea(); }},
+      {"the first place of an else part, on its header",
+       [](const TTree& ATree) { return ATree.Choice->ElsePart().TopHitArea(); }},
+      {"below a container inside a container", [](const TTree& ATree) { return ATree.Loop; }},
+      {"below an if-else block", [](const TTree& ATree) { return ATree.Choice; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Description);
+    TTestOwner owner;
+    const TTree tree = build(owner);
+    TBlockBase* target = c.Target(tree);
+    const TRect strip = target->HitArea();
+    OnScreen<TBlockExecute>(owner, 600, 700, "y()");
+    owner.PressAt(610, 710);
+    owner.Flush();
+    // The dragged block's corner lands in the target's strip, right of the captions.
+    owner.MoveTo(610 + strip.Right - 60 - 600, 710 + strip.Top + 2 - 700);
+    ASSERT_EQ(owner.Target(), target);
+    owner.FPainter.Calls.clear();
+    owner.BlockScreen().Draw();
+    const auto& red = owner.FPainter.RedFills;
+    ASSERT_EQ(red.size(), 1u);
+    const TRect bar = red.front();
+    EXPECT_TRUE(bar.Left >= strip.Left && bar.Right <= strip.Right && bar.Top >= strip.Top && bar.Bottom <= strip.Bottom)
+        << "the bar lies in the strip";
+    EXPECT_GE(bar.Bottom - bar.Top, 3) << "the bar is seen";
+    for (const TRect& text : owner.FPainter.TextBoxes) {
+      // Filled rows are Top to Bottom - 1 for the bar, Top to Bottom - 1 for a caption.
+      const bool sameColumns = text.Left >= bar.Left && text.Left < bar.Right;
+      const bool sameRows = text.Top < bar.Bottom && bar.Top < text.Bottom;
+      EXPECT_FALSE(sameColumns && sameRows) << "the bar covers a caption at " << text.Left << "," << text.Top;
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class TRecordingPainter : public TBlockPainter {
  public:
   void Rectangle(const TRect& ARect, TColor APen, TColor ABrush) override {
     Calls.push_back("rect " + Describe(ARect) + " " + Hex(APen) + " " + Hex(ABrush));
+    if (ABrush == clRed) RedFills.push_back(ARect);
   }
   void Line(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2, TColor APen) override {
     Calls.push_back("line " + std::to_string(AX1) + "," + std::to_string(AY1) + "-" + std::to_string(AX2) + "," +
@@ -26,6 +27,8 @@ class TRecordingPainter : public TBlockPainter {
   }
   void Text(int32_t AX, int32_t AY, const std::string& AText, TColor AColor) override {
     Calls.push_back("text " + std::to_string(AX) + "," + std::to_string(AY) + " " + AText + " " + Hex(AColor));
+    // The text's rows: from its top down TextHeight rows; its width is not known here.
+    TextBoxes.push_back({AX, AY, AX, AY + TextHeight(AText)});
   }
   int32_t TextHeight(const std::string&) override { return 13; }
 
@@ -40,6 +43,8 @@ class TRecordingPainter : public TBlockPainter {
   }
 
   std::vector<std::string> Calls;
+  std::vector<TRect> RedFills;
+  std::vector<TRect> TextBoxes;
 };
 
 class TTestOwner : public TBlockOwner {
