@@ -107,6 +107,10 @@ bool TfrBlockCoding::eventFilter(QObject* AWatched, QEvent* AEvent) {
 void TfrBlockCoding::LoadBlocks(const std::string& AID) {
   if (!IsPlainName(AID)) throw std::invalid_argument("'" + AID + "' is not the name of a block file");
   FBlockCoding->BlockScreen().LoadFromFile(core::BlockCodesRoot() + AID + ".json");
+  // The blocks are laid out from the canvas's top-left corner; a canvas left scrolled by an earlier
+  // lesson would open on an empty-looking part of it.
+  FScrollBox->horizontalScrollBar()->setValue(0);
+  FScrollBox->verticalScrollBar()->setValue(0);
   setVisible(true);
 }
 

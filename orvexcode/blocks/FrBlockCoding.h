@@ -20,8 +20,9 @@ class TfrBlockCoding : public foundation::TMultiLanguageFrame {
   explicit TfrBlockCoding(QWidget* AParent = nullptr);
   ~TfrBlockCoding() override;
 
-  // Loads the block file AID of the current lesson folder, then shows the frame. A web address
-  // that cannot be fetched raises before the frame is shown.
+  // Loads the block file AID of the current lesson folder, scrolls the canvas to its top-left
+  // corner, then shows the frame. A web address that cannot be fetched raises before the frame
+  // is shown.
   void LoadBlocks(const std::string& AID);
 
   void btRunClick();

@@ -164,6 +164,24 @@ TEST_F(TWindowFixture, TheWheelScrollsOneLine) {
   EXPECT_EQ(bar->value(), before);
 }
 
+// A lesson's blocks start at the canvas's top-left corner; a canvas scrolled in an earlier lesson
+// would hide them, so loading shows that corner.
+TEST_F(TWindowFixture, LoadingBlocksShowsTheFirstColumn) {
+  foundation::SaveTextToUTF8(folder + "one.json", R"([{"Type":1,"Title":"first","Codes":"start"}])");
+  window->show();
+  QScrollArea* box = frame->ScrollBox();
+  ASSERT_GT(box->horizontalScrollBar()->maximum(), 0);
+  ASSERT_GT(box->verticalScrollBar()->maximum(), 0);
+  box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  frame->LoadBlocks("one");
+  QCoreApplication::processEvents();
+  TBlockBase* first = frame->BlockCoding().BlockScreen().Block(0);
+  const QRect block(frame->BlockCoding().mapTo(box->viewport(), QPoint(first->X(), first->Y())),
+                    QSize(first->Width(), first->Height()));
+  EXPECT_TRUE(box->viewport()->rect().contains(block)) << block.x() << "," << block.y();
+}
+
 TEST_F(TWindowFixture, TheFramesCaptionsComeFromTheLanguageTable) {
   const std::string file = foundation::AppFolder() + "Testblocks.ini";
   foundation::SaveTextToUTF8(file, "[TfrBlockCoding]\r\nbtRun.Caption=Run\r\nbtClose.Caption=Quit\r\n");
