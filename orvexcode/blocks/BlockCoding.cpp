@@ -12,6 +12,9 @@ namespace blocks {
 
 namespace {
 
+// How opaque the block being dragged is drawn.
+constexpr double kDraggedOpacity = 0.75;
+
 QColor ToQColor(TColor AColor) { return QColor(RedOf(AColor), GreenOf(AColor), BlueOf(AColor)); }
 
 QFont CanvasFont() {
@@ -112,8 +115,24 @@ void TBlockCoding::RenderBitmap() {
   if (FBitmap.size() != size()) FBitmap = QImage(size(), QImage::Format_RGB32);
   FBitmap.fill(ToQColor(FBackgroundColor));
   QPainter painter(&FBitmap);
-  FPainter.Begin(&painter, FImageList);
-  FBlockScreen->Draw();
+  DrawBlocks(painter);
+}
+
+void TBlockCoding::DrawBlocks(QPainter& ACanvas) {
+  FPainter.Begin(&ACanvas, FImageList);
+  TBlockBase* dragged = FSelected && FSelected->Parent() == FBlockScreen.get() ? FSelected : nullptr;
+  if (!dragged) {
+    FBlockScreen->Draw();
+  } else {
+    // The dragged block is the last top-level block, drawn over everything. Drawn see-through, it
+    // lets the student see the drop bar and the caption of the block it will follow underneath.
+    for (size_t i = 0; i < FBlockScreen->Count(); ++i) {
+      if (FBlockScreen->Block(i) != dragged) FBlockScreen->Block(i)->Draw();
+    }
+    ACanvas.setOpacity(kDraggedOpacity);
+    dragged->Draw();
+    ACanvas.setOpacity(1.0);
+  }
   FPainter.End();
 }
 
@@ -126,9 +145,7 @@ void TBlockCoding::paintEvent(QPaintEvent* AEvent) {
     QPainter canvas(&FBitmap);
     canvas.setClipRect(exposed);
     canvas.fillRect(exposed, ToQColor(FBackgroundColor));
-    FPainter.Begin(&canvas, FImageList);
-    FBlockScreen->Draw();
-    FPainter.End();
+    DrawBlocks(canvas);
   }
   QPainter painter(this);
   painter.drawImage(exposed.topLeft(), FBitmap, exposed);

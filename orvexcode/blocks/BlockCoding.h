@@ -68,6 +68,9 @@ class TBlockCoding : public QWidget, public TBlockOwner {
   void mouseReleaseEvent(QMouseEvent* AEvent) override;
 
  private:
+  // Draws the block tree onto ACanvas; a block being dragged is drawn see-through.
+  void DrawBlocks(QPainter& ACanvas);
+
   QImage FBitmap;
   TColor FBackgroundColor = clWhite;
   const TImageList* FImageList = nullptr;

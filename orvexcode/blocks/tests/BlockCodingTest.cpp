@@ -163,6 +163,9 @@ TEST_F(TPanelFixture, DrawingFillsFramesHidesSeamsAndMarksTheTarget) {
   EXPECT_EQ(panel.Bitmap().pixel(85, 70), qRgb(255, 0, 0));
   EXPECT_EQ(panel.Bitmap().pixel(200, 50), qRgb(0xE7, 0xF0, 0xED));
   EXPECT_EQ(panel.Bitmap().copy(caption), captionBefore) << "the drop bar leaves the target's caption readable";
+  // The dragged block is see-through: the bar shows under it, reddening its light fill.
+  const QRgb underDragged = panel.Bitmap().pixel(200, 70);
+  EXPECT_GT(qRed(underDragged), qGreen(underDragged) + 30) << std::hex << underDragged;
   QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(110, 70));
   QCoreApplication::processEvents();
   EXPECT_EQ(loose->Parent(), setup);
