@@ -30,6 +30,7 @@ void ConvertText(const std::string& AFileName, const std::string& AText, std::os
 
 void RunConverter(const std::vector<std::string>& AArgs, const std::string& AProgramFolder, std::ostream& AConsole) {
   TTranslation::Obj().SetText("");
+  TMarkDown::Obj().NewRun();
   if (AArgs.size() == 1 && AArgs[0] != ".ac") {
     AConsole << "orvex2html: " << AArgs[0] << "\n";
     ConvertText(AArgs[0], ReadTextFile(AArgs[0]), AConsole);

@@ -128,6 +128,22 @@ TEST_F(Converter, EmptyLessonGivesTheBareTemplate) {
   EXPECT_EQ(Read("E/empty.html"), "<html><title></title>\r\n<ul></ul>\r\n\r\n</html>\r\n");
 }
 
+// Pages are written over in place: a shorter page leaves nothing of the longer one behind, and the
+// file keeps its mode; a template changed between runs is read afresh.
+TEST_F(Converter, RewritingPages) {
+  Folder("E", "x");
+  Write("E/a.ac", "A\n    " + std::string(5000, 'a') + "\n");
+  Run({});
+  fs::permissions(FRoot + "E/a.html", fs::perms::owner_read | fs::perms::owner_write);
+  Write("E/a.ac", "B\n    b\n");
+  Run({});
+  EXPECT_EQ(Read("E/a.html"), "<html><title>B</title>\r\n<ul></ul>\r\n" + P + "b</p>\r\n\r\n\r\n</html>\r\n");
+  EXPECT_EQ(fs::status(FRoot + "E/a.html").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  Write("E/templete.html", "<x>@body@</x>");
+  Run({});
+  EXPECT_EQ(Read("E/a.html"), "<x>" + P + "b</p>\r\n\r\n</x>\r\n");
+}
+
 TEST_F(Converter, FailuresStopTheRunAndKeepThePagesWritten) {
   struct TRow {
     const char* Description;
