@@ -323,6 +323,13 @@ TEST_F(Converter, PipesAndDevicesDoNotHangTheRun) {
 
 // A sub-folder the user may not list is left out with a trace line; the lessons around it convert.
 TEST_F(Converter, UnreadableSubFolderIsSkipped) {
+  // Under /tmp itself: the test's own temporary folder may be closed to other users.
+  fs::remove_all(FRoot);
+  FRoot = "/tmp/orvex2html-unreadable-" + std::to_string(::getpid()) + "/";
+  fs::remove_all(FRoot);
+  fs::create_directories(FRoot);
+  fs::permissions(FRoot, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
   for (const char* folder : {"A", "B", "C"}) Folder(folder, "x");
   Write("A/a.ac", "A\n    a\n");
   Write("B/b.ac", "B\n    b\n");
