@@ -8,6 +8,7 @@
 #include "SearchDir.h"
 #include "Translation.h"
 #include "foundation/TextUtils.h"
+#include "foundation/Trace.h"
 
 namespace orvex2html {
 
@@ -18,32 +19,43 @@ bool IsLesson(const std::string& AName) {
   return dot != std::string::npos && foundation::LowerCase(AName.substr(dot)) == ".ac";
 }
 
-void ConvertLesson(const std::string& AFileName, std::ostream& AConsole) {
+void ConvertText(const std::string& AFileName, const std::string& AText, std::ostream& AConsole) {
   TFileName::Obj().Init(AFileName);
-  const std::string text = ReadTextFile(AFileName);
   TMarkDown& converter = TMarkDown::Obj();
   converter.SetConsole(AConsole);
-  converter.Execute(text);
+  converter.Execute(AText);
 }
 
 }  // namespace
 
 void RunConverter(const std::vector<std::string>& AArgs, const std::string& AProgramFolder, std::ostream& AConsole) {
   TTranslation::Obj().SetText("");
+  TMarkDown::Obj().NewRun();
   if (AArgs.size() == 1 && AArgs[0] != ".ac") {
     AConsole << "orvex2html: " << AArgs[0] << "\n";
-    ConvertLesson(AArgs[0], AConsole);
+    ConvertText(AArgs[0], ReadTextFile(AArgs[0]), AConsole);
     return;
   }
   std::string tableFolder;
   SearchDir(AProgramFolder, [&](const std::string& AFolder, const std::string& AName) {
     if (!IsLesson(AName)) return true;
-    AConsole << "orvex2html: " << AFolder << AName << "\n";
+    const std::string lesson = AFolder + AName;
+    AConsole << "orvex2html: " << lesson << "\n";
     if (AFolder != tableFolder) {
       TTranslation::Obj().SetText(ReadTextFile(AFolder + "orvex2html.ini"));
       tableFolder = AFolder;
     }
-    ConvertLesson(AFolder + AName, AConsole);
+    std::string text;
+    try {
+      text = ReadTextFile(lesson);
+    } catch (const ENotRegularFile& error) {
+      // A pipe, device or folder that merely bears the extension is no lesson; it must neither hang
+      // nor stop the run.
+      AConsole << "    * Skipped - not a regular file\n";
+      foundation::Trace("RunConverter - " + std::string(error.what()));
+      return true;
+    }
+    ConvertText(lesson, text, AConsole);
     return true;
   });
 }

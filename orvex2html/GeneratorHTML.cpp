@@ -11,8 +11,15 @@ void TGeneratorHTML::Init() {
   FTile.clear();
   FList.clear();
   FBody.clear();
-  FSource = ReadTextFile(TFileName::Obj().Path() + "templete.html");
+  const std::string folder = TFileName::Obj().Path();
+  if (FSourceRead && folder == FSourceFolder) return;
+  FSourceRead = false;
+  FSource = TPageTemplate(ReadTextFile(folder + "templete.html"));
+  FSourceFolder = folder;
+  FSourceRead = true;
 }
+
+void TGeneratorHTML::ForgetTemplate() { FSourceRead = false; }
 
 void TGeneratorHTML::SetMainTitle(const std::string& ATitle) { FTile = ATitle; }
 
@@ -36,10 +43,7 @@ void TGeneratorHTML::SaveToFile() {
   const TFileName& file = TFileName::Obj();
   // A lesson given with the extension ".html" would otherwise be replaced by its own page.
   if (file.Html() == file.Name()) throw EFileError("the page of " + file.Name() + " would replace the lesson itself");
-  std::string page = ReplaceTextI(FSource, "@title@", FTile);
-  page = ReplaceTextI(page, "@list@", FList);
-  page = ReplaceTextI(page, "@body@", FBody);
-  WriteTextFile(file.Html(), page);
+  WriteTextFile(file.Html(), FSource.Fill(FTile, FList, FBody));
 }
 
 }  // namespace orvex2html

@@ -6,13 +6,18 @@
 
 #include <string>
 
+#include "PageTemplate.h"
+
 namespace orvex2html {
 
 class TGeneratorHTML {
  public:
   // Starts a page for the current lesson (TFileName); raises EFileError when the lesson's folder
-  // has no readable template.
+  // has no readable template. The template is read when the lesson's folder differs from the one
+  // read last, so a folder's lessons share one reading.
   void Init();
+  // The next Init reads the template again (a new run, in which the file may have changed).
+  void ForgetTemplate();
   // The page title; a later call replaces an earlier one.
   void SetMainTitle(const std::string& ATitle);
   // A chapter heading: a contents entry linking to its body item, a bold heading for one that
@@ -23,7 +28,9 @@ class TGeneratorHTML {
   void SaveToFile();
 
  private:
-  std::string FSource;
+  TPageTemplate FSource;
+  std::string FSourceFolder;
+  bool FSourceRead = false;
   std::string FTile;
   std::string FList;
   std::string FBody;

@@ -14,12 +14,23 @@ class EFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The name is taken by something other than a regular file (a pipe, a device, a folder). Such a
+// file is never opened: a pipe blocks the open itself, a device may be read without end or act on
+// being opened.
+class ENotRegularFile : public EFileError {
+ public:
+  using EFileError::EFileError;
+};
+
 // Every line of the file (split at CR LF, LF or CR; a UTF-8 BOM skipped; invalid UTF-8 replaced by
-// U+FFFD), each followed by "\r\n". Raises EFileError when the file cannot be read.
+// U+FFFD), each followed by "\r\n". Raises EFileError when the file cannot be read, ENotRegularFile
+// when it is no regular file.
 std::string ReadTextFile(const std::string& AFileName);
 // The lines of a byte block in the form ReadTextFile gives.
 std::string TextToLines(const std::string& ABytes);
-// Creates or replaces the file with the text as UTF-8 without BOM. Raises EFileError on failure.
+// Creates or replaces the file with the text as UTF-8 without BOM; an existing file keeps its inode
+// and mode. Raises EFileError on failure, ENotRegularFile when the name is taken by something other
+// than a regular file.
 void WriteTextFile(const std::string& AFileName, const std::string& AText);
 
 }  // namespace orvex2html

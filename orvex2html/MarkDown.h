@@ -23,6 +23,8 @@ class TMarkDown {
   // Converts the text of the current lesson (TFileName) and writes its page. Raises EFileError
   // when the template cannot be read or the page cannot be written.
   void Execute(const std::string& AText);
+  // Starts a run: templates are read afresh.
+  void NewRun() { FGeneratorHTML.ForgetTemplate(); }
   // Where the group error lines go; standard output by default.
   void SetConsole(std::ostream& AConsole) { FLineParser.SetConsole(AConsole); }
 

@@ -11,7 +11,8 @@
 namespace orvex2html {
 
 // AOnFile gets the folder (ending with "/") and the file name; returning false stops the walk of
-// the current folder. A folder that cannot be listed raises std::filesystem::filesystem_error.
+// the current folder. When AFolder itself cannot be listed, std::filesystem::filesystem_error is
+// raised; a sub-folder that cannot be listed is left out with a trace line.
 void SearchDir(const std::string& AFolder,
                const std::function<bool(const std::string& AFolder, const std::string& AName)>& AOnFile);
 

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << std::flush;
+  // Lines traced during the run (skipped lessons and folders, the reasons of group errors) must
+  // reach the log before the wait, which may never end for a console left open.
+  foundation::TraceFlush();
   // The console window stays until the user has read it; without a console (input closed) the
   // read ends at once.
   std::string line;

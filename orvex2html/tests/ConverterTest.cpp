@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "OrdinaryUser.h"
 #include "TraceCapture.h"
 #include "foundation/TextFiles.h"
 #include "orvex2html/LessonFiles.h"
@@ -126,6 +128,22 @@ TEST_F(Converter, EmptyLessonGivesTheBareTemplate) {
   EXPECT_EQ(Read("E/empty.html"), "<html><title></title>\r\n<ul></ul>\r\n\r\n</html>\r\n");
 }
 
+// Pages are written over in place: a shorter page leaves nothing of the longer one behind, and the
+// file keeps its mode; a template changed between runs is read afresh.
+TEST_F(Converter, RewritingPages) {
+  Folder("E", "x");
+  Write("E/a.ac", "A\n    " + std::string(5000, 'a') + "\n");
+  Run({});
+  fs::permissions(FRoot + "E/a.html", fs::perms::owner_read | fs::perms::owner_write);
+  Write("E/a.ac", "B\n    b\n");
+  Run({});
+  EXPECT_EQ(Read("E/a.html"), "<html><title>B</title>\r\n<ul></ul>\r\n" + P + "b</p>\r\n\r\n\r\n</html>\r\n");
+  EXPECT_EQ(fs::status(FRoot + "E/a.html").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  Write("E/templete.html", "<x>@body@</x>");
+  Run({});
+  EXPECT_EQ(Read("E/a.html"), "<x>" + P + "b</p>\r\n\r\n</x>\r\n");
+}
+
 TEST_F(Converter, FailuresStopTheRunAndKeepThePagesWritten) {
   struct TRow {
     const char* Description;
@@ -222,6 +240,124 @@ TEST_F(Converter, ProgramEndsAtOnceWhenInputIsClosedAndFailsWithAMessage) {
   EXPECT_NE(output.find("orvex2html: Error - cannot open " + FRoot + "E/none.ac: No such file or directory"),
             std::string::npos)
       << output;
+}
+
+// The program copied to the root of the test's tree, so that its folder mode converts that tree; it
+// is stopped after 20 s, so a run that hangs shows as exit status 124. The trace goes to standard
+// error, and its log file into the tree.
+int RunCopiedProgram(const std::string& ARoot, const std::string& AArguments, std::string& AOutput,
+                     std::string& AErrors) {
+  const std::string exe = ARoot + "orvex2html";
+  if (!fs::exists(exe)) fs::copy_file(ORVEX2HTML_EXE, exe);
+  const std::string out = ARoot + "stdout.txt", err = ARoot + "stderr.txt";
+  const std::string command = "ORVEX_TRACE=stderr XDG_STATE_HOME='" + ARoot + "state' timeout 20 '" + exe + "' " +
+                              AArguments + " < /dev/null > '" + out + "' 2> '" + err + "'";
+  const int status = std::system(command.c_str());
+  AOutput.clear();
+  AErrors.clear();
+  foundation::ReadFileBytes(out, AOutput);
+  foundation::ReadFileBytes(err, AErrors);
+  fs::remove(out);
+  fs::remove(err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A pipe or a device would be read (or written) without end, or block the open itself: none of them
+// may hang the run. A lesson that is no regular file is skipped, an included file gives a group
+// error; a template, table or page that is none ends the run as an unreadable one does.
+TEST_F(Converter, PipesAndDevicesDoNotHangTheRun) {
+  const auto fifo = [](const std::string& AName) {
+    fs::remove(AName);
+    ASSERT_EQ(::mkfifo(AName.c_str(), 0644), 0) << AName;
+  };
+  struct TRow {
+    const char* Description;
+    std::function<void(const std::string& ARoot)> Place;
+    std::string Arguments;
+    int Status;
+    std::vector<std::string> Output;  // parts of standard output
+    std::vector<std::string> Errors;  // parts of standard error (report and trace)
+    bool RestConverted;               // the pages of A/a.ac and C/c.ac are written
+  };
+  const TRow rows[] = {
+      {"[file] naming a pipe", [&](const std::string& R) { fifo(R + "B/pipe.inc"); }, "", 0,
+       {"    * Error - [file pipe.inc]\n"}, {"pipe.inc: not a regular file"}, true},
+      {"[file] naming a device", [](const std::string& R) { fs::create_symlink("/dev/zero", R + "B/pipe.inc"); },
+       "", 0, {"    * Error - [file pipe.inc]\n"}, {"pipe.inc: not a regular file"}, true},
+      {"a pipe named as a lesson in folder mode", [&](const std::string& R) { fifo(R + "B/x.ac"); }, "", 0,
+       {"B/x.ac\n    * Skipped - not a regular file\n"}, {"B/x.ac: not a regular file"}, true},
+      {"a pipe named as the lesson of a single-file run", [&](const std::string& R) { fifo(R + "B/x.ac"); },
+       "B/x.ac", 1, {}, {"orvex2html: Error - cannot read ", "B/x.ac: not a regular file"}, false},
+      {"a pipe as a folder's template", [&](const std::string& R) { fifo(R + "B/templete.html"); }, "", 1, {},
+       {"templete.html: not a regular file"}, false},
+      {"a pipe as a folder's translation table", [&](const std::string& R) { fifo(R + "B/orvex2html.ini"); }, "", 1,
+       {}, {"orvex2html.ini: not a regular file"}, false},
+      {"a pipe in the place of a page", [&](const std::string& R) { fifo(R + "B/b.html"); }, "", 1, {},
+       {"b.html: not a regular file"}, false},
+  };
+  for (const TRow& row : rows) {
+    fs::remove_all(FRoot);
+    for (const char* folder : {"A", "B", "C"}) Folder(folder, "x");
+    Write("A/a.ac", "A\n    a\n");
+    Write("B/b.ac", "B\n    before\n    [file pipe.inc]\n    lost\nB2\n    after\n");
+    Write("C/c.ac", "C\n    c\n");
+    row.Place(FRoot);
+    std::string output, errors;
+    const std::string arguments = row.Arguments.empty() ? "" : "'" + FRoot + row.Arguments + "'";
+    EXPECT_EQ(RunCopiedProgram(FRoot, arguments, output, errors), row.Status) << row.Description << "\n" << errors;
+    for (const std::string& part : row.Output) {
+      EXPECT_NE(output.find(part), std::string::npos) << row.Description << ": " << part << " in\n" << output;
+    }
+    for (const std::string& part : row.Errors) {
+      EXPECT_NE(errors.find(part), std::string::npos) << row.Description << ": " << part << " in\n" << errors;
+    }
+    if (row.RestConverted) {
+      EXPECT_TRUE(Exists("A/a.html")) << row.Description;
+      EXPECT_TRUE(Exists("C/c.html")) << row.Description;
+      const std::string page = Read("B/b.html");
+      EXPECT_NE(page.find(P + "before</p>"), std::string::npos) << row.Description;
+      EXPECT_NE(page.find(P + "after</p>"), std::string::npos) << row.Description;
+    }
+  }
+}
+
+// A sub-folder the user may not list is left out with a trace line; the lessons around it convert.
+TEST_F(Converter, UnreadableSubFolderIsSkipped) {
+  // Under /tmp itself: the test's own temporary folder may be closed to other users.
+  fs::remove_all(FRoot);
+  FRoot = "/tmp/orvex2html-unreadable-" + std::to_string(::getpid()) + "/";
+  fs::remove_all(FRoot);
+  fs::create_directories(FRoot);
+  fs::permissions(FRoot, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  for (const char* folder : {"A", "B", "C"}) Folder(folder, "x");
+  Write("A/a.ac", "A\n    a\n");
+  Write("B/b.ac", "B\n    b\n");
+  Write("C/c.ac", "C\n    c\n");
+  fs::copy_file(ORVEX2HTML_EXE, FRoot + "orvex2html");
+  fs::create_directories(FRoot + "state");
+  if (foundation::RunsAsNobody()) {
+    for (const auto& entry : fs::recursive_directory_iterator(FRoot)) {
+      ASSERT_EQ(::chown(entry.path().c_str(), foundation::kNobody, foundation::kNobody), 0);
+    }
+    ASSERT_EQ(::chown(FRoot.c_str(), foundation::kNobody, foundation::kNobody), 0);
+  }
+  fs::permissions(FRoot + "B", fs::perms::none);
+  bool ok = false;
+  const std::string result = foundation::RunAsOrdinaryUser(
+      [&] {
+        std::string output, errors;
+        const int status = RunCopiedProgram(FRoot, "", output, errors);
+        return std::to_string(status) + "\n" + output + errors;
+      },
+      ok);
+  fs::permissions(FRoot + "B", fs::perms::owner_all);
+  ASSERT_TRUE(ok) << result;
+  EXPECT_EQ(result.substr(0, 2), "0\n") << result;
+  EXPECT_NE(result.find("SearchDir - cannot list " + FRoot + "B/"), std::string::npos) << result;
+  EXPECT_TRUE(Exists("A/a.html"));
+  EXPECT_FALSE(Exists("B/b.html"));
+  EXPECT_TRUE(Exists("C/c.html"));
 }
 
 }  // namespace
