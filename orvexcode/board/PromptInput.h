@@ -31,6 +31,16 @@ TChunks RunCodeChunks(const std::string& AText);
 // The text written into the board's file AFilename, framed by the upload marker lines.
 TChunks SaveToFileChunks(const std::string& AFilename, const std::string& AText);
 
+// True for the slash commands that WriteLnInput turns into programs of their own.
+bool IsCommand(const std::string& AText);
+
+// A line typed at the board's prompt that holds characters outside printable ASCII (Korean text,
+// a tab): the ASCII statement that has the board run it as the prompt would, compiled in the
+// prompt's own mode so that an expression's value is shown, with its text intact; empty for a line
+// that goes out as it is (printable ASCII, or one of the slash commands). Stock firmware's line
+// editor drops such characters, so the line itself would arrive without them.
+std::string TypedLineStatement(const std::string& ALine);
+
 // What a terminal command line becomes; ClearBuffer asks to empty the send buffer first.
 struct TCommandInput {
   bool ClearBuffer = false;
