@@ -103,11 +103,13 @@ bool IsCommand(const std::string& AText) {
   return false;
 }
 
-std::string TypedLineStatement(const std::string& ALine) {
-  if (IsPrintableAscii(ALine) || IsCommand(ALine)) return {};
-  // The indentation stays in front, so that a line typed into a block still belongs to it.
-  const size_t indent = std::min(ALine.find_first_not_of(' '), ALine.size());
-  return ALine.substr(0, indent) + "exec(compile('" + PythonStringBody(ALine.substr(indent)) + "', '<stdin>', 'single'))";
+TTypedLine TypedLine(const std::string& ALine) {
+  const size_t keys = std::min(ALine.find_first_not_of(" \t\b"), ALine.size());
+  TTypedLine line{ALine.substr(0, keys), ALine.substr(keys), {}};
+  const bool ascii = std::all_of(ALine.begin(), ALine.end(), [](char AChar) { return (AChar & 0x80) == 0; });
+  if (ascii || IsCommand(ALine)) return line;
+  line.Statement = "exec(compile('" + PythonStringBody(line.Text) + "', '<stdin>', 'single'))";
+  return line;
 }
 
 TCommandInput WriteLnInput(const std::string& AText) {
@@ -122,7 +124,9 @@ TCommandInput WriteLnInput(const std::string& AText) {
   } else if (startsWith("/view")) {
     input.ClearBuffer = true;
     input.Chunks = {kStopChunk, std::string("_codes_ = ''") + kEnter};
-    for (const auto& statement : ViewProgram(ScriptName(argument(5)))) input.Chunks.push_back(CodesLine(PythonStringBody(statement)));
+    for (const auto& statement : ViewProgram(ScriptName(argument(5)))) {
+      input.Chunks.push_back(CodesLine(PythonStringBody(statement)));
+    }
     input.Chunks.push_back(std::string("exec(_codes_)") + kEnter);
   } else if (startsWith("/run")) {
     input.ClearBuffer = true;

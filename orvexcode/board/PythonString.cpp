@@ -48,12 +48,4 @@ std::string PythonStringBody(std::string_view AText, char AQuote) {
   return body;
 }
 
-bool IsPrintableAscii(std::string_view AText) {
-  for (const char c : AText) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7E) return false;
-  }
-  return true;
-}
-
 }  // namespace board

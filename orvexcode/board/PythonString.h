@@ -18,7 +18,4 @@ namespace board {
 // else text is read.
 std::string PythonStringBody(std::string_view AText, char AQuote = '\'');
 
-// True when AText holds printable ASCII only (what the board's line editor keeps in every firmware).
-bool IsPrintableAscii(std::string_view AText);
-
 }  // namespace board

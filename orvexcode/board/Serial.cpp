@@ -98,14 +98,14 @@ void TSerial::WriteLn(const std::string& AText) {
   // A line for the prompt that its line editor would not keep goes as a statement that runs it;
   // its echo is shown as the line. A running program's input() gets the line as it is, as only the
   // firmware can hand it over.
-  const std::string statement = TypedLineStatement(AText);
-  if (statement.empty() || !FSerialUnit->Parser().AtPrompt()) {
+  const TTypedLine line = TypedLine(AText);
+  if (line.Statement.empty() || !FSerialUnit->Parser().AtPrompt()) {
     FSerialUnit->WriteLn(AText);
     return;
   }
   if (!FSerialUnit->Connected()) return;
-  FSerialUnit->Parser().ShowEchoAs(statement, AText);
-  FSerialUnit->WriteLn(statement);
+  FSerialUnit->Parser().ShowEchoAs(line.Statement, line.Text);
+  FSerialUnit->WriteLn(line.Keys + line.Statement);
 }
 
 void TSerial::RunCode(const std::string& AText, bool ANeedStop) {

@@ -32,7 +32,7 @@ class TSerialLineParser {
   // printed since its last line end is a prompt. A line typed now goes to the prompt, not to a
   // running program's input().
   bool AtPrompt();
-  // The board will echo AStatement, typed in place of ALine (see TypedLineStatement): the terminal
+  // The board will echo AStatement, typed in place of ALine (see TypedLine): the terminal
   // shows ALine there instead, as the user typed it. Only the latest few are kept, for echoes that
   // never come (the line went to a program that reads without echo).
   void ShowEchoAs(const std::string& AStatement, const std::string& ALine);

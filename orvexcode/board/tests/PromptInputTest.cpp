@@ -1,11 +1,13 @@
 #include "orvexcode/board/PromptInput.h"
-#include "orvexcode/board/PythonString.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "StockFirmware.h"
+
 using namespace board;
+using board::testing::StockFirmwareKeeps;
 
 namespace {
 
@@ -140,7 +142,7 @@ TEST(Chunks, ArePrintableAsciiWhateverTheTextHolds) {
       for (const std::string& chunk : chunks) {
         if (chunk == kStopChunk) continue;
         ASSERT_TRUE(chunk.ends_with("\n\r")) << chunk;
-        EXPECT_TRUE(IsPrintableAscii(chunk.substr(0, chunk.size() - 2))) << text << ": " << chunk;
+        EXPECT_TRUE(StockFirmwareKeeps(chunk.substr(0, chunk.size() - 2))) << text << ": " << chunk;
       }
     }
   }
@@ -149,25 +151,27 @@ TEST(Chunks, ArePrintableAsciiWhateverTheTextHolds) {
 struct TTypedCase {
   const char* Description;
   std::string Line;
+  std::string Keys;
   std::string Statement;
 };
 
 const TTypedCase kTypedCases[] = {
-    {"printable ASCII goes as it is", "print('hi')", ""},
-    {"a slash command escapes its own name", "/run 한글", ""},
-    {"Korean text runs through an ASCII statement in the prompt's own mode", "print('안녕')",
+    {"ASCII goes as it is, its tabs and backspaces being the prompt's keys", "\b\bprint('hi')\t", "\b\b", ""},
+    {"a slash command escapes its own name", "/run 한글", "", ""},
+    {"Korean text runs through an ASCII statement in the prompt's own mode", "print('안녕')", "",
      "exec(compile('print(\\'\\uc548\\ub155\\')', '<stdin>', 'single'))"},
-    {"the indentation of a line in a block stays in front", "    print(\"안\")",
-     "    exec(compile('print(\"\\uc548\")', '<stdin>', 'single'))"},
-    {"a tab would ask for completion", "a\tb", "exec(compile('a\\tb', '<stdin>', 'single'))"},
+    {"the indentation and editing keys in front are typed as they are", "  \b\t  x = \"안\\t\"\t# 주석", "  \b\t  ",
+     "exec(compile('x = \"\\uc548\\\\t\"\\t# \\uc8fc\\uc11d', '<stdin>', 'single'))"},
 };
 
 class TypedLineTest : public ::testing::TestWithParam<TTypedCase> {};
 
 TEST_P(TypedLineTest, Becomes) {
-  const std::string statement = TypedLineStatement(GetParam().Line);
-  EXPECT_EQ(statement, GetParam().Statement) << GetParam().Description;
-  EXPECT_TRUE(IsPrintableAscii(statement)) << GetParam().Description;
+  const TTypedLine line = TypedLine(GetParam().Line);
+  EXPECT_EQ(line.Keys, GetParam().Keys) << GetParam().Description;
+  EXPECT_EQ(line.Keys + line.Text, GetParam().Line) << GetParam().Description;
+  EXPECT_EQ(line.Statement, GetParam().Statement) << GetParam().Description;
+  EXPECT_TRUE(StockFirmwareKeeps(line.Statement)) << GetParam().Description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TypedLineTest, ::testing::ValuesIn(kTypedCases));

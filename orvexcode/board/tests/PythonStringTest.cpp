@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-using board::IsPrintableAscii;
+#include "StockFirmware.h"
+
 using board::PythonStringBody;
+using board::testing::StockFirmwareKeeps;
 
 namespace {
 
@@ -34,16 +36,9 @@ class PythonStringBodyTest : public ::testing::TestWithParam<TBodyCase> {};
 TEST_P(PythonStringBodyTest, Escapes) {
   const std::string body = PythonStringBody(GetParam().Text, GetParam().Quote);
   EXPECT_EQ(body, GetParam().Expected) << GetParam().Description;
-  EXPECT_TRUE(IsPrintableAscii(body)) << GetParam().Description;
+  EXPECT_TRUE(StockFirmwareKeeps(body)) << GetParam().Description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PythonStringBodyTest, ::testing::ValuesIn(kBodyCases));
-
-TEST(IsPrintableAscii, RejectsControlAndNonAsciiCharacters) {
-  EXPECT_TRUE(IsPrintableAscii(" ~abc"));
-  EXPECT_FALSE(IsPrintableAscii("a\tb"));
-  EXPECT_FALSE(IsPrintableAscii("\x7f"));
-  EXPECT_FALSE(IsPrintableAscii("안녕"));
-}
 
 }  // namespace

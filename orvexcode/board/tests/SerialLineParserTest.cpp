@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Output, SerialLineParserPromptTest, ::testing::ValuesIn
 
 TEST_F(SerialLineParserTest, TheEchoOfATypedStatementShowsTheLineTyped) {
   FParser.ShowEchoAs("exec(A)", "print('가')");
-  FParser.ShowEchoAs("    exec(B)", "    print('나')");
+  FParser.ShowEchoAs("exec(B)", "print('나')");
   // The first echo arrives after its prompt, the second on the prompt's line after auto-indent.
   Feed({">>> ", "exec(A)\r\n", "가\r\n>>> ", "for i in x:\r\n... ", "        exec(B)\r\n", "other\r\n"});
   EXPECT_EQ(FParser.GetText(), ">>> print('가')\r\n가\r\n>>> for i in x:\r\n...         print('나')\r\nother\r\n");
