@@ -38,8 +38,10 @@ class TBoardSim {
     return {};
   }
 
-  // Starts a board whose files live in AFlash; false when it did not report its device.
-  bool Start(const std::string& AFlash, const std::string& AModel = "dex", int ABaud = 0) {
+  // Starts a board whose files live in AFlash, running AFirmware ("maker" or "stock"); false when
+  // it did not report its device.
+  bool Start(const std::string& AFlash, const std::string& AModel = "dex", int ABaud = 0,
+             const std::string& AFirmware = "maker") {
     Stop();
     int out[2];
     if (::pipe(out) != 0) return false;
@@ -47,6 +49,11 @@ class TBoardSim {
     if (ABaud > 0) {
       args.push_back("--baud");
       args.push_back(std::to_string(ABaud));
+    }
+    // The maker's firmware is the simulator's default, so it is started without naming it.
+    if (AFirmware != "maker") {
+      args.push_back("--firmware");
+      args.push_back(AFirmware);
     }
     FPid = ::fork();
     if (FPid == 0) {

@@ -1,9 +1,10 @@
 #include "PromptInput.h"
 
-#include "foundation/TextUtils.h"
-#include "foundation/Trace.h"
+#include <algorithm>
 
-using foundation::Format;
+#include "PythonString.h"
+#include "foundation/TextUtils.h"
+
 using foundation::ReplaceAll;
 
 namespace board {
@@ -13,7 +14,8 @@ namespace {
 // Each typed line ends with LF CR: the board's line input takes either as the end of the line.
 constexpr const char* kEnter = "\n\r";
 
-std::string CodesLine(const std::string& AStatement) { return "_codes_ = _codes_ + '" + AStatement + "\\n'" + kEnter; }
+// One line of a program collected in _codes_, given as the body of a single-quoted literal.
+std::string CodesLine(const std::string& ABody) { return "_codes_ = _codes_ + '" + ABody + "\\n'" + kEnter; }
 
 // The slash commands take the name after the command; a name without an extension is a Python file.
 std::string ScriptName(const std::string& AArgument) {
@@ -35,9 +37,10 @@ const std::vector<std::string>& ListingProgram() {
 }
 
 std::vector<std::string> ViewProgram(const std::string& AName) {
+  const std::string name = PythonStringBody(AName, '"');
   return {
-      Format("print(\"### System.Start.View: %s\")", AName.c_str()),
-      Format("f = open(\"%s\")", AName.c_str()),
+      "print(\"### System.Start.View: " + name + "\")",
+      "f = open(\"" + name + "\")",
       "while True:",
       "    line = f.readline()",
       "    if not line:",
@@ -68,10 +71,7 @@ std::string StripComment(const std::string& ALine) {
 }
 
 std::string PrepareLine(const std::string& ALine) {
-  std::string line = StripComment(foundation::SpacesToTabs(ALine));
-  line = ReplaceAll(line, "\\", "\\\\");
-  line = ReplaceAll(line, "'", "\\'");
-  line = ReplaceAll(line, "\t", "\\t");
+  std::string line = PythonStringBody(StripComment(foundation::SpacesToTabs(ALine)));
   line = ReplaceAll(line, "{mod}", "%");
   if (line.find("@@NOW") != std::string::npos) line = ReplaceAll(line, "@@NOW", foundation::NowAsTimeTuple());
   return line;
@@ -86,14 +86,30 @@ TChunks RunCodeChunks(const std::string& AText) {
 
 TChunks SaveToFileChunks(const std::string& AFilename, const std::string& AText) {
   TChunks chunks;
-  chunks.push_back(Format("print(\"%sUpload: %s\")", "### System.Start.", AFilename.c_str()) + kEnter);
-  chunks.push_back(Format("f = open('%s', 'w')", AFilename.c_str()) + kEnter);
+  chunks.push_back("print(\"### System.Start.Upload: " + PythonStringBody(AFilename, '"') + "\")" + kEnter);
+  chunks.push_back("f = open('" + PythonStringBody(AFilename) + "', 'w')" + kEnter);
   for (std::string_view line : foundation::SplitLines(AText)) {
     chunks.push_back("f.write('" + PrepareLine(std::string(line)) + "\\n')" + kEnter);
   }
   chunks.push_back(std::string("f.close()") + kEnter);
-  chunks.push_back(Format("print(\"%sUpload\")", "### System.End.") + kEnter);
+  chunks.push_back(std::string("print(\"### System.End.Upload\")") + kEnter);
   return chunks;
+}
+
+bool IsCommand(const std::string& AText) {
+  for (const char* command : {"/list", "/view", "/run", "/del"}) {
+    if (AText.rfind(command, 0) == 0) return true;
+  }
+  return false;
+}
+
+TTypedLine TypedLine(const std::string& ALine) {
+  const size_t keys = std::min(ALine.find_first_not_of(" \t\b"), ALine.size());
+  TTypedLine line{ALine.substr(0, keys), ALine.substr(keys), {}};
+  const bool ascii = std::all_of(ALine.begin(), ALine.end(), [](char AChar) { return (AChar & 0x80) == 0; });
+  if (ascii || IsCommand(ALine)) return line;
+  line.Statement = "exec(compile('" + PythonStringBody(line.Text) + "', '<stdin>', 'single'))";
+  return line;
 }
 
 TCommandInput WriteLnInput(const std::string& AText) {
@@ -103,18 +119,20 @@ TCommandInput WriteLnInput(const std::string& AText) {
   if (startsWith("/list")) {
     input.ClearBuffer = true;
     input.Chunks = {kStopChunk, std::string("import os") + kEnter, std::string("_codes_ = ''") + kEnter};
-    for (const auto& statement : ListingProgram()) input.Chunks.push_back(CodesLine(statement));
+    for (const auto& statement : ListingProgram()) input.Chunks.push_back(CodesLine(PythonStringBody(statement)));
     input.Chunks.push_back(std::string("exec(_codes_)") + kEnter);
   } else if (startsWith("/view")) {
     input.ClearBuffer = true;
     input.Chunks = {kStopChunk, std::string("_codes_ = ''") + kEnter};
-    for (const auto& statement : ViewProgram(ScriptName(argument(5)))) input.Chunks.push_back(CodesLine(statement));
+    for (const auto& statement : ViewProgram(ScriptName(argument(5)))) {
+      input.Chunks.push_back(CodesLine(PythonStringBody(statement)));
+    }
     input.Chunks.push_back(std::string("exec(_codes_)") + kEnter);
   } else if (startsWith("/run")) {
     input.ClearBuffer = true;
-    input.Chunks = {kStopChunk, Format("import disk;disk.run('%s')", ScriptName(argument(4)).c_str()) + kEnter};
+    input.Chunks = {kStopChunk, "import disk;disk.run('" + PythonStringBody(ScriptName(argument(4))) + "')" + kEnter};
   } else if (startsWith("/del")) {
-    input.Chunks = {Format("import os; os.remove('%s')", argument(4).c_str()) + kEnter};
+    input.Chunks = {"import os; os.remove('" + PythonStringBody(argument(4)) + "')" + kEnter};
   } else {
     input.Chunks = {AText + kEnter};
   }

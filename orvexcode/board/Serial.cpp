@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "PromptInput.h"
 #include "foundation/Trace.h"
 #include "orvexcode/core/Core.h"
 
@@ -93,7 +94,18 @@ void TSerial::Write(const std::string& AText) {
 }
 
 void TSerial::WriteLn(const std::string& AText) {
-  if (FSerialUnit) FSerialUnit->WriteLn(AText);
+  if (!FSerialUnit) return;
+  // A line for the prompt that its line editor would not keep goes as a statement that runs it;
+  // its echo is shown as the line. A running program's input() gets the line as it is, as only the
+  // firmware can hand it over.
+  const TTypedLine line = TypedLine(AText);
+  if (line.Statement.empty() || !FSerialUnit->Parser().AtPrompt()) {
+    FSerialUnit->WriteLn(AText);
+    return;
+  }
+  if (!FSerialUnit->Connected()) return;
+  FSerialUnit->Parser().ShowEchoAs(line.Statement, line.Text);
+  FSerialUnit->WriteLn(line.Keys + line.Statement);
 }
 
 void TSerial::RunCode(const std::string& AText, bool ANeedStop) {

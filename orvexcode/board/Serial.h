@@ -33,6 +33,9 @@ class TSerial {
 
   void Stop();
   void Write(const std::string& AText);
+  // Types a line or a slash command into the board (see WriteLnInput); a line holding characters
+  // the prompt's line editor may drop goes as the statement of TypedLine while the board waits at
+  // its prompt.
   void WriteLn(const std::string& AText);
   void RunCode(const std::string& AText, bool ANeedStop);
   void SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop);

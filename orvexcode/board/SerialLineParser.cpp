@@ -1,6 +1,7 @@
 #include "SerialLineParser.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "foundation/JsonData.h"
 #include "foundation/LanguageStrings.h"
@@ -38,10 +39,29 @@ std::string ReplaceAllIgnoringCase(const std::string& AText, const std::string& 
   return result.append(AText, start, std::string::npos);
 }
 
+// The most echoes of typed statements waited for at once.
+constexpr size_t kMaxEchoes = 16;
+// The longest prompt, ">>> " or "... ".
+constexpr size_t kPromptLength = 4;
+
 }  // namespace
+
+// The first rule that matches a line handles it; a line of no rule is a plain line.
+const TSerialLineParser::TMarker TSerialLineParser::kMarkers[] = {
+    {"### System.Reboot", nullptr, &TSerialLineParser::Reboot},
+    {"### System.Started", nullptr, &TSerialLineParser::Started},
+    {"### System.MainIsRunning", nullptr, &TSerialLineParser::MainIsRunning},
+    {"### System.Line.", nullptr, &TSerialLineParser::ValueLine},
+    {"MicroPython v", "module with", &TSerialLineParser::Banner},
+    {"### System.Start.View", nullptr, &TSerialLineParser::StartView},
+    {"### System.End.View", nullptr, &TSerialLineParser::EndView},
+};
 
 void TSerialLineParser::Execute(const std::string& AText) {
   std::scoped_lock lock(FCS);
+  FLineTail += AText;
+  if (const size_t end = FLineTail.rfind('\r'); end != std::string::npos) FLineTail.erase(0, end + 1);
+  if (FLineTail.size() > kPromptLength) FLineTail.erase(0, FLineTail.size() - kPromptLength);
   // Between calls FBuffer holds no carriage return and no ">>>", so only the new text (and the two
   // bytes before it, for a prompt split over chunks) is searched: a long line arriving in small
   // chunks costs linear time.
@@ -87,6 +107,31 @@ void TSerialLineParser::Clear() {
   FText.clear();
   FTextMayHoldBackspace = false;
   FSourceCode.clear();
+  FLineTail.clear();
+  FEchoes.clear();
+}
+
+bool TSerialLineParser::AtPrompt() {
+  std::scoped_lock lock(FCS);
+  return FLineTail == ">>> " || FLineTail == "... ";
+}
+
+void TSerialLineParser::ShowEchoAs(const std::string& AStatement, const std::string& ALine) {
+  std::scoped_lock lock(FCS);
+  FEchoes.emplace_back(AStatement, ALine);
+  if (FEchoes.size() > kMaxEchoes) FEchoes.pop_front();
+}
+
+std::string TSerialLineParser::Shown(const std::string& ALine) {
+  // The echo may follow the prompt on the same line, so the statement is looked for at the end.
+  const std::string_view text = std::string_view(ALine).substr(0, ALine.size() - 2);
+  for (auto echo = FEchoes.begin(); echo != FEchoes.end(); ++echo) {
+    if (!text.ends_with(echo->first)) continue;
+    std::string shown = std::string(text.substr(0, text.size() - echo->first.size())) + echo->second + "\r\n";
+    FEchoes.erase(echo);
+    return shown;
+  }
+  return ALine;
 }
 
 void TSerialLineParser::AppendText(const std::string& AText) {
@@ -96,23 +141,23 @@ void TSerialLineParser::AppendText(const std::string& AText) {
 
 void TSerialLineParser::HandleLine(const std::string& ALine) {
   if (OnLine) OnLine(ALine);
-  if (StartsWith(ALine, "### System.Reboot")) {
-    if (OnWriteLn) OnWriteLn("import machine; machine.reset()");
-  } else if (StartsWith(ALine, "### System.Started")) {
-    core::TCore::Obj().View().sp_OrvexBoardStarted();
-  } else if (StartsWith(ALine, "### System.MainIsRunning")) {
-    AppendText(LangText("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.") + "\r\n");
-  } else if (StartsWith(ALine, "### System.Line.")) {
-    ValueLine(ALine);
-  } else if (StartsWith(ALine, "MicroPython v") && ALine.find("module with") != std::string::npos) {
-    Banner(ALine);
-  } else if (StartsWith(ALine, "### System.Start.View")) {
-    StartView(ALine);
-  } else if (StartsWith(ALine, "### System.End.View")) {
-    EndView(ALine);
-  } else {
-    PlainLine(ALine);
+  for (const TMarker& marker : kMarkers) {
+    if (StartsWith(ALine, marker.Prefix) && (!marker.Contains || ALine.find(marker.Contains) != std::string::npos)) {
+      (this->*marker.Action)(ALine);
+      return;
+    }
   }
+  PlainLine(ALine);
+}
+
+void TSerialLineParser::Reboot(const std::string&) {
+  if (OnWriteLn) OnWriteLn("import machine; machine.reset()");
+}
+
+void TSerialLineParser::Started(const std::string&) { core::TCore::Obj().View().sp_OrvexBoardStarted(); }
+
+void TSerialLineParser::MainIsRunning(const std::string&) {
+  AppendText(LangText("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.") + "\r\n");
 }
 
 void TSerialLineParser::PlainLine(const std::string& ALine) {
@@ -122,7 +167,7 @@ void TSerialLineParser::PlainLine(const std::string& ALine) {
     RemoveBackspaces(FText);
     FTextMayHoldBackspace = false;
   }
-  std::string line = ALine;
+  std::string line = FEchoes.empty() ? ALine : Shown(ALine);
   RemoveBackspaces(line);
   AppendText(line);
 }

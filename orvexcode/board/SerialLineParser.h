@@ -4,9 +4,11 @@
 // a restart request, an editor window with a listed file) and gathers the rest as terminal text.
 // Threading: every operation takes FCS; in the program all of them run on the main thread.
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace board {
 
@@ -26,19 +28,41 @@ class TSerialLineParser {
   std::string GetText();
   void Clear();
 
+  // True while the board waits at its prompt (">>> " or the continuation prompt "... "): the text it
+  // printed since its last line end is a prompt. A line typed now goes to the prompt, not to a
+  // running program's input().
+  bool AtPrompt();
+  // The board will echo AStatement, typed in place of ALine (see TypedLine): the terminal
+  // shows ALine there instead, as the user typed it. Only the latest few are kept, for echoes that
+  // never come (the line went to a program that reads without echo).
+  void ShowEchoAs(const std::string& AStatement, const std::string& ALine);
+
   // Every line goes here first (the library updater).
   std::function<void(const std::string& ALine)> OnLine;
   // A line to type into the board's prompt (the restart request).
   std::function<void(const std::string& AText)> OnWriteLn;
 
  private:
+  // One rule of the board's marker lines: a line that begins with Prefix (and, when Contains is
+  // set, also holds it) is handled by Action and no later rule.
+  struct TMarker {
+    const char* Prefix;
+    const char* Contains;
+    void (TSerialLineParser::*Action)(const std::string& ALine);
+  };
+  static const TMarker kMarkers[];
+
   void HandleLine(const std::string& ALine);
+  void Reboot(const std::string& ALine);
+  void Started(const std::string& ALine);
+  void MainIsRunning(const std::string& ALine);
   void PlainLine(const std::string& ALine);
   void ValueLine(const std::string& ALine);
   void Banner(const std::string& ALine);
   void StartView(const std::string& ALine);
   void EndView(const std::string& ALine);
   void AppendText(const std::string& AText);
+  std::string Shown(const std::string& ALine);
 
   std::recursive_mutex FCS;  // guards the fields below
   std::string FBuffer;
@@ -46,6 +70,8 @@ class TSerialLineParser {
   bool FTextMayHoldBackspace = false;  // the prompt text is appended unfiltered
   std::string FFilename;
   std::string FSourceCode;
+  std::string FLineTail;  // the last few characters printed since the last line end
+  std::deque<std::pair<std::string, std::string>> FEchoes;  // statement typed, line shown for it
 };
 
 }  // namespace board

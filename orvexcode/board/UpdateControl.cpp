@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "PythonString.h"
 #include "Serial.h"
-#include "PromptInput.h"
 #include "foundation/JsonData.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
@@ -53,14 +53,11 @@ void TUpdateControl::Update() {
     Trace("TUpdateControl.Update - " + std::string(error.what()));
   }
   WriteLn("_codes_ = ''");
-  // The update program is escaped as typed source is, so that a backslash or a tab in it reaches
-  // the board unchanged instead of being read as an escape or an auto-completion key.
+  // Each line of the update program lands in a string literal at the prompt, so it is escaped as
+  // such: a backslash, tab or Korean comment in it reaches the board unchanged.
   const std::string program = LibraryText("update.py");
   for (std::string_view line : foundation::SplitLines(program)) {
-    std::string escaped = ReplaceAll(std::string(line), "\\", "\\\\");
-    escaped = ReplaceAll(escaped, "'", "\\'");
-    escaped = ReplaceAll(escaped, "\t", "\\t");
-    WriteLn("_codes_ = _codes_ + '" + escaped + "\\n'");
+    WriteLn("_codes_ = _codes_ + '" + PythonStringBody(line) + "\\n'");
   }
   WriteLn("exec(_codes_)");
   WriteLn("e:### NextFile");
@@ -84,7 +81,7 @@ void TUpdateControl::VersionReply(const std::string& AText) {
     FLines.clear();
     const std::string text = LibraryText(FFilename);
     for (std::string_view line : foundation::SplitLines(text)) FLines.emplace_back(line);
-    WriteLn("o:" + FFilename);
+    WriteLn("o:" + PythonStringBody(FFilename));
   } else {
     WriteLn("e:### NextFile");
   }
@@ -98,15 +95,18 @@ void TUpdateControl::NextFile() {
   std::tie(FFilename, FVersion) = FVersions.front();
   FVersions.pop_front();
   Trace(Format("TUpdateControl.do_next_file - Filename: %s, Versions: %s", FFilename.c_str(), FVersion.c_str()));
-  WriteLn("v:" + FFilename);
+  WriteLn("v:" + PythonStringBody(FFilename));
 }
 
 void TUpdateControl::NextLine() {
   if (FLines.empty()) {
-    WriteLn("c:" + FFilename);
+    WriteLn("c:" + PythonStringBody(FFilename));
     return;
   }
-  const std::string line = ReplaceAll(FLines.front(), "\t", "    ");
+  // The line goes as the body of a string literal, which the update program turns back into the
+  // exact text: its tabs, quotes, backslashes and Korean text arrive as they are in the library,
+  // and the command line stays printable ASCII, which every firmware's input keeps.
+  const std::string line = PythonStringBody(FLines.front());
   FLines.pop_front();
   WriteLn("w:" + line);
 }

@@ -3,6 +3,8 @@
 // Brings the board's Python library up to date: types a small update program into the board, then
 // leads a lock-step dialogue with it, one command line per marker line the board prints, comparing
 // the version of every file of the library's version table and rewriting each one that differs.
+// The argument of every command line is the body of a Python string literal (PythonStringBody),
+// which the update program turns back into the exact text.
 // Threading: main thread only (Update from the user-interface, Execute from the output parser); no lock.
 
 #include <deque>

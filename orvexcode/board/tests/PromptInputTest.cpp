@@ -4,7 +4,10 @@
 
 #include <regex>
 
+#include "StockFirmware.h"
+
 using namespace board;
+using board::testing::StockFirmwareKeeps;
 
 namespace {
 
@@ -27,7 +30,9 @@ const TLineCase kLineCases[] = {
     {"{mod} becomes the percent sign", "x = 7 {mod} 3", "x = 7 % 3"},
     {"a line that is only a comment becomes empty", "# just a comment", ""},
     {"a quote inside the other kind of string does not close it", "s = \"it's\" # c", "s = \"it\\'s\" "},
-    {"Korean text passes unchanged", "print('안녕 # 세상') # 주석", "print(\\'안녕 # 세상\\') "},
+    {"Korean text goes as escapes, a \"#\" among it stays", "print('안녕 # 세상') # 주석",
+     "print(\\'\\uc548\\ub155 # \\uc138\\uc0c1\\') "},
+    {"a character beyond the first plane", "s = '😀'", "s = \\'\\U0001f600\\'"},
 };
 
 class PrepareLineTest : public ::testing::TestWithParam<TLineCase> {};
@@ -105,5 +110,70 @@ TEST_P(WriteLnCommandTest, Queues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WriteLnCommandTest, ::testing::ValuesIn(kCommandCases));
+
+// A file name lands in the string literals of the board's statements escaped for them, so a name
+// holding a quote names that file and a crafted name runs nothing.
+TEST(FileNames, AreEscapedForTheLiteralTheyLandIn) {
+  EXPECT_EQ(SaveToFileChunks("it's \"q\".py", "x\n")[0], "print(\"### System.Start.Upload: it's \\\"q\\\".py\")\n\r");
+  EXPECT_EQ(SaveToFileChunks("it's \"q\".py", "x\n")[1], "f = open('it\\'s \"q\".py', 'w')\n\r");
+
+  const TChunks view = WriteLnInput("/view a\"b'c").Chunks;
+  ASSERT_EQ(view.size(), 12u);
+  // The statement holds the name escaped for its double-quoted literal, and is itself escaped for
+  // the single-quoted literal that collects it in _codes_.
+  EXPECT_EQ(view[2], "_codes_ = _codes_ + 'print(\"### System.Start.View: a\\\\\"b\\'c.py\")\\n'\n\r");
+  EXPECT_EQ(view[3], "_codes_ = _codes_ + 'f = open(\"a\\\\\"b\\'c.py\")\\n'\n\r");
+
+  EXPECT_EQ(WriteLnInput("/run 한글").Chunks[1], "import disk;disk.run('\\ud55c\\uae00.py')\n\r");
+  EXPECT_EQ(WriteLnInput("/del x'); import os; os.remove('y").Chunks[0],
+            "import os; os.remove('x\\'); import os; os.remove(\\'y')\n\r");
+}
+
+// Stock firmware's line editor keeps only printable ASCII: whatever names and texts hold, every
+// chunk is printable ASCII apart from its line end (and the Ctrl-C chunk).
+TEST(Chunks, ArePrintableAsciiWhateverTheTextHolds) {
+  const std::string kTexts[] = {"it's", "a\"b", "back\\slash", "tab\there", "two\nlines", "한글 이름", "😀",
+                                "x'); import os; os.remove('y"};
+  for (const std::string& text : kTexts) {
+    std::vector<TChunks> all = {SaveToFileChunks(text, text + "\n" + text), RunCodeChunks("print('" + text + "')"),
+                                WriteLnInput("/view " + text).Chunks, WriteLnInput("/run " + text).Chunks,
+                                WriteLnInput("/del " + text).Chunks};
+    for (const TChunks& chunks : all) {
+      for (const std::string& chunk : chunks) {
+        if (chunk == kStopChunk) continue;
+        ASSERT_TRUE(chunk.ends_with("\n\r")) << chunk;
+        EXPECT_TRUE(StockFirmwareKeeps(chunk.substr(0, chunk.size() - 2))) << text << ": " << chunk;
+      }
+    }
+  }
+}
+
+struct TTypedCase {
+  const char* Description;
+  std::string Line;
+  std::string Keys;
+  std::string Statement;
+};
+
+const TTypedCase kTypedCases[] = {
+    {"ASCII goes as it is, its tabs and backspaces being the prompt's keys", "\b\bprint('hi')\t", "\b\b", ""},
+    {"a slash command escapes its own name", "/run 한글", "", ""},
+    {"Korean text runs through an ASCII statement in the prompt's own mode", "print('안녕')", "",
+     "exec(compile('print(\\'\\uc548\\ub155\\')', '<stdin>', 'single'))"},
+    {"the indentation and editing keys in front are typed as they are", "  \b\t  x = \"안\\t\"\t# 주석", "  \b\t  ",
+     "exec(compile('x = \"\\uc548\\\\t\"\\t# \\uc8fc\\uc11d', '<stdin>', 'single'))"},
+};
+
+class TypedLineTest : public ::testing::TestWithParam<TTypedCase> {};
+
+TEST_P(TypedLineTest, Becomes) {
+  const TTypedLine line = TypedLine(GetParam().Line);
+  EXPECT_EQ(line.Keys, GetParam().Keys) << GetParam().Description;
+  EXPECT_EQ(line.Keys + line.Text, GetParam().Line) << GetParam().Description;
+  EXPECT_EQ(line.Statement, GetParam().Statement) << GetParam().Description;
+  EXPECT_TRUE(StockFirmwareKeeps(line.Statement)) << GetParam().Description;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TypedLineTest, ::testing::ValuesIn(kTypedCases));
 
 }  // namespace

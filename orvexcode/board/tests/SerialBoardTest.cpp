@@ -59,13 +59,21 @@ class SerialBoardTest : public ::testing::Test {
   }
 
   void Connect(const std::string& AModel = "dex", int ABaud = 0) {
-    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud)) << "the simulated board did not start";
+    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, FFirmware))
+        << "the simulated board did not start with the " << FFirmware << " firmware";
     FSeen = FTerminal.size();
     TSerial::Obj().Connect("/connect " + FSim.Path());
     ASSERT_TRUE(TSerial::Obj().Connected());
     // The board has started by now or starts soon; its prompt says it is ready. The blank after a
     // prompt may arrive in a later chunk, and the parser shows it only with the text after it.
-    ASSERT_TRUE(WaitForText(">>>", 20000ms)) << FTerminal;
+    // What a board prints before the port is open is lost, as it is behind a USB bridge, so an
+    // empty line asks for the prompt again.
+    if (!WaitForText(">>>", 3000ms)) {
+      TSerial::Obj().WriteLn("");
+      ASSERT_TRUE(WaitForText(">>>", 20000ms)) << FTerminal;
+    }
+    // The board waits at its prompt once the prompt's blank has arrived too.
+    ASSERT_TRUE(WaitFor([] { return TSerial::Obj().Unit()->Parser().AtPrompt(); })) << FTerminal;
   }
 
   void Pump(std::chrono::milliseconds ATime) {
@@ -93,12 +101,23 @@ class SerialBoardTest : public ::testing::Test {
     Pump(50ms);
     FSeen = FTerminal.size();
   }
+  // The board's firmware: the maker's, unless a test runs against another.
+  std::string FFirmware = "maker";
   TBoardSim FSim;
   TBusRecorder FBus;
   fs::path FFlash;
   std::string FTerminal;
   size_t FSeen = 0;
 };
+
+// The upload, save, view and update paths run against both firmwares: the maker's, whose prompt
+// keeps UTF-8 text, and stock firmware, whose line editor drops everything outside printable ASCII.
+class SerialBoardFirmwareTest : public SerialBoardTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  SerialBoardFirmwareTest() { FFirmware = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Firmware, SerialBoardFirmwareTest, ::testing::Values("maker", "stock"));
 
 const char* const kProgram =
     "s = 'say \"hi\" # not a comment'  # a trailing comment\n"
@@ -115,7 +134,7 @@ const char* const kProgramOutput =
     "0 #\r\n"
     "1 #\r\n";
 
-TEST_F(SerialBoardTest, RunsAProgramAndShowsItsExactOutput) {
+TEST_P(SerialBoardFirmwareTest, RunsAProgramAndShowsItsExactOutput) {
   Mark();
   TSerial::Obj().RunCode(kProgram, true);
   ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
@@ -132,7 +151,7 @@ TEST_F(SerialBoardTest, ValueLinesOfTheBoardLibraryReachTheirHandlers) {
   EXPECT_EQ(FTerminal.find("### System.Line."), std::string::npos);
 }
 
-TEST_F(SerialBoardTest, SavesViewsListsRunsAndDeletesAFile) {
+TEST_P(SerialBoardFirmwareTest, SavesViewsListsRunsAndDeletesAFile) {
   TSerial::Obj().SaveToFile("hello.py", kProgram, true);
   // The file is complete once the board has closed it and printed the end marker's prompt.
   ASSERT_TRUE(WaitFor([&] { return fs::exists(FFlash / "hello.py") && TSerial::Obj().Unit()->Pending() == 0; })) << FTerminal;
@@ -168,6 +187,129 @@ TEST_F(SerialBoardTest, SavesViewsListsRunsAndDeletesAFile) {
 
   TSerial::Obj().WriteLn("/del hello.py");
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(FFlash / "hello.py"); })) << FTerminal;
+}
+
+struct TNameCase {
+  const char* Description;
+  std::string Name;
+};
+
+const TNameCase kNameCases[] = {
+    {"a single quote", "it's.py"},
+    {"double quotes", "say \"hi\".py"},
+    {"a backslash", "back\\slash.py"},
+    {"a tab", "tab\there.py"},
+    {"Korean text and a blank", "한글 파일.py"},
+    {"a character beyond the first plane", "smile😀.py"},
+    // Unescaped, this name would close the literal of every command and run the statements in it.
+    {"a crafted name", "a', 'w'); import os; os.remove('x'); f = open('a.py"},
+    {"the crafted name of the task", "'); import os; os.remove('x'); ('.py"},
+};
+
+// Quotes, a backslash and tabs inside literals, a tab outside one, Korean text and an emoji; no
+// comment and no leading blanks, which the upload takes out on purpose.
+const char* const kText =
+    "s = 'quote \\' \" back\\\\slash\\ttab'\n"
+    "print(s)\n"
+    "print('한국어 😀',\tlen(s))\n";
+const char* const kTextOutput = "quote ' \" back\\slash\ttab\r\n한국어 😀 24\r\n";
+
+// Every name is saved, listed in the editor, run and deleted as exactly itself, and the text
+// arrives byte for byte; no name runs the code it holds.
+TEST_P(SerialBoardFirmwareTest, NamesAndTextsArriveExactly) {
+  std::ofstream(FFlash / "x") << "keep me";
+  for (const TNameCase& row : kNameCases) {
+    SCOPED_TRACE(row.Description);
+    const fs::path file = FFlash / row.Name;
+    TSerial::Obj().SaveToFile(row.Name, kText, true);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(file) == kText; })) << FTerminal;
+    EXPECT_EQ(ReadFile(file), kText);
+
+    FBus.Messages.clear();
+    TSerial::Obj().WriteLn("/view " + row.Name);
+    ASSERT_TRUE(WaitFor([&] { return FBus.Count("ShowEditor") == 1; })) << FTerminal;
+    EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.filename"), row.Name);
+    EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.text"), foundation::ReplaceAll(kText, "\n", "\r\n"));
+
+    Mark();
+    TSerial::Obj().WriteLn("/run " + row.Name);
+    EXPECT_TRUE(WaitForText(kTextOutput)) << FTerminal.substr(FSeen);
+
+    TSerial::Obj().WriteLn("/del " + row.Name);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(file); })) << FTerminal;
+    ASSERT_TRUE(WaitFor([] { return TSerial::Obj().Unit()->Parser().AtPrompt(); })) << FTerminal;
+    EXPECT_EQ(ReadFile(FFlash / "x"), "keep me");
+  }
+}
+
+// Uploading a library file under another name writes it under exactly that name.
+TEST_P(SerialBoardFirmwareTest, UploadsAFileAsANameWithQuotesAndKoreanText) {
+  const fs::path library = fs::path(foundation::AppFolder()) / "common" / "py" / "Dex" / "v1.27.0";
+  std::ofstream(library / "upload-test.txt", std::ios::binary) << kText;
+  core::SetBoardType("Dex");
+  core::SetBoardVersion("v1.27.0");
+  const std::string as = "사본 'copy'.py";
+  TSerial::Obj().UploadFile("upload-test.txt", as, true);
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(FFlash / as) == kText; })) << FTerminal;
+  EXPECT_EQ(ReadFile(FFlash / as), kText);
+  fs::remove(library / "upload-test.txt");
+}
+
+// A library file with quotes, backslashes, tabs and Korean text reaches the board's flash byte for
+// byte through the update program.
+TEST_P(SerialBoardFirmwareTest, LibraryLinesArriveByteForByte) {
+  const fs::path root = fs::path(foundation::AppFolder()) / "common" / "py" / "Dex";
+  const fs::path library = root / "vboardtext";
+  fs::remove_all(library);
+  fs::create_directories(library);
+  fs::copy_file(root / "v1.27.0" / "update.py", library / "update.py");
+  const std::string text =
+      "# @version 2.0\n"
+      "s = 'it\\'s \"quoted\"'  # 주석: \\ and \\\\ and '\n"
+      "\tpath = 'C:\\\\temp\\\\new'\t\t# tabs\n"
+      "\n"
+      "    four = '한국어 😀 \\u00e9 \\x41'\n"
+      "e:### NextFile\n"
+      "back\\\n";
+  std::ofstream(library / "text.py", std::ios::binary) << text;
+  std::ofstream(library / "versions.json") << R"({"text.py": {"Version": "2.0"}})";
+  core::SetBoardType("Dex");
+  core::SetBoardVersion("vboardtext");
+  ASSERT_EQ(core::BoardVersion(), "vboardtext");
+  Mark();
+  board::TUpdateControl::Obj().Update();
+  const bool finished = WaitForText("\nLibrary update finished.\r\n", 60000ms);
+  fs::remove_all(library);
+  ASSERT_TRUE(finished) << FTerminal;
+  EXPECT_EQ(ReadFile(FFlash / "text.py"), text);
+}
+
+// A typed line with Korean text runs at the prompt with its text intact (stock firmware would drop
+// the Korean characters typed as they are), and the terminal shows the line as it was typed.
+TEST_P(SerialBoardFirmwareTest, ATypedLineWithKoreanTextRunsAndItsEchoStaysReadable) {
+  Mark();
+  TSerial::Obj().WriteLn("print('안녕, 보드 😀', 'it\\'s')");
+  ASSERT_TRUE(WaitForText("안녕, 보드 😀 it's\r\n>>>")) << FTerminal;
+  EXPECT_NE(FTerminal.find("print('안녕, 보드 😀', 'it\\'s')\r\n"), std::string::npos) << FTerminal;
+  EXPECT_EQ(FTerminal.find("exec("), std::string::npos) << FTerminal;
+
+  // An expression's value is shown, as the prompt shows it.
+  Pump(300ms);
+  Mark();
+  TSerial::Obj().WriteLn("len('한국어')");
+  EXPECT_TRUE(WaitForText("len('한국어')\r\n3\r\n>>>")) << FTerminal.substr(FSeen);
+}
+
+// A running program's input() gets a typed line as it is: the maker's firmware keeps its text.
+TEST_F(SerialBoardTest, InputGetsATypedLineAsItIs) {
+  Mark();
+  TSerial::Obj().RunCode("name = input('이름? ')\nprint(name + '!')\n", true);
+  ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
+  // The question has no line end, so the terminal shows it only with the answer's echo.
+  ASSERT_TRUE(WaitFor([] { return !TSerial::Obj().Unit()->Parser().AtPrompt(); })) << FTerminal;
+  Pump(300ms);
+  TSerial::Obj().WriteLn("홍길동");
+  EXPECT_TRUE(WaitForText("이름? 홍길동\r\n홍길동!\r\n")) << FTerminal.substr(FSeen);
 }
 
 TEST_F(SerialBoardTest, StopEndsAnEndlessLoop) {
@@ -207,7 +349,7 @@ TEST_F(SerialBoardTest, TheOtherModelIsRecognisedToo) {
   EXPECT_EQ(core::BoardVersion(), "v1.27.0");
 }
 
-TEST_F(SerialBoardTest, UpdateRewritesExactlyTheOutdatedFiles) {
+TEST_P(SerialBoardFirmwareTest, UpdateRewritesExactlyTheOutdatedFiles) {
   core::SetBoardType("Dex");
   core::SetBoardVersion("v1.27.0");
   ASSERT_EQ(core::BoardVersion(), "v1.27.0");

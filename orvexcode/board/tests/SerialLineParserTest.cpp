@@ -124,6 +124,51 @@ TEST_F(SerialLineParserTest, AListedFileGoesToTheEditorSlots) {
             "mac = '" + foundation::MacAddress() + "'\r\n\tprint('안녕')\r\n");
 }
 
+TEST_F(SerialLineParserTest, ABannerRuleNeedsBothItsPrefixAndItsChipPart) {
+  Feed({"MicroPython v1.0 is great\r"});
+  EXPECT_EQ(FParser.GetText(), "MicroPython v1.0 is great\r\n");
+  EXPECT_EQ(FBus.Codes(), std::vector<std::string>{});
+}
+
+struct TPromptCase {
+  const char* Description;
+  std::vector<std::string> Chunks;
+  bool AtPrompt;
+};
+
+const TPromptCase kPromptCases[] = {
+    {"the prompt after the banner", {"MicroPython v1 on x; Dex module with ESP32\r\n", ">>> "}, true},
+    {"a prompt split over chunks", {"\r\n>", ">> "}, true},
+    {"the continuation prompt", {">>> for i in x:\r\n", "... "}, true},
+    {"a line being echoed after the prompt", {">>> ", "print(1)"}, false},
+    {"a program's output after the prompt's line", {">>> f()\r\n", "working\r\n"}, false},
+    {"a program's own input() prompt", {">>> f()\r\n", "이름? "}, false},
+    {"a prompt followed by text on its line", {">>> x"}, false},
+};
+
+class SerialLineParserPromptTest : public SerialLineParserTest, public ::testing::WithParamInterface<TPromptCase> {};
+
+TEST_P(SerialLineParserPromptTest, KnowsWhetherTheBoardWaitsAtItsPrompt) {
+  EXPECT_FALSE(FParser.AtPrompt());
+  for (const auto& chunk : GetParam().Chunks) FParser.Execute(chunk);
+  EXPECT_EQ(FParser.AtPrompt(), GetParam().AtPrompt) << GetParam().Description;
+  FParser.Clear();
+  EXPECT_FALSE(FParser.AtPrompt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, SerialLineParserPromptTest, ::testing::ValuesIn(kPromptCases));
+
+TEST_F(SerialLineParserTest, TheEchoOfATypedStatementShowsTheLineTyped) {
+  FParser.ShowEchoAs("exec(A)", "print('가')");
+  FParser.ShowEchoAs("exec(B)", "print('나')");
+  // The first echo arrives after its prompt, the second on the prompt's line after auto-indent.
+  Feed({">>> ", "exec(A)\r\n", "가\r\n>>> ", "for i in x:\r\n... ", "        exec(B)\r\n", "other\r\n"});
+  EXPECT_EQ(FParser.GetText(), ">>> print('가')\r\n가\r\n>>> for i in x:\r\n...         print('나')\r\nother\r\n");
+  // Each stands for one echo only.
+  Feed({"exec(A)\r\n"});
+  EXPECT_EQ(FParser.GetText(), "exec(A)\r\n");
+}
+
 TEST_F(SerialLineParserTest, ALongLineWithoutLineEndIsShownInBoundedPieces) {
   const std::string piece(1000, 'x');
   for (int i = 0; i < 1024; ++i) FParser.Execute(piece);

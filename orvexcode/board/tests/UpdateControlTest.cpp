@@ -42,10 +42,10 @@ class UpdateControlTest : public ::testing::Test {
 
 TEST_F(UpdateControlTest, TypesTheUpdateProgramThenStartsTheDialogue) {
   Library("versions.json", "{}");
-  Library("update.py", "print('a\\tb')\r\n\tx = 1\n");
+  Library("update.py", "print('a\\tb')\r\n\tx = 1 # 주석\n");
   FControl.Update();
   EXPECT_EQ(FSent, (Lines{"_codes_ = ''", "_codes_ = _codes_ + 'print(\\'a\\\\tb\\')\\n'",
-                          "_codes_ = _codes_ + '\\tx = 1\\n'", "exec(_codes_)", "e:### NextFile"}));
+                          "_codes_ = _codes_ + '\\tx = 1 # \\uc8fc\\uc11d\\n'", "exec(_codes_)", "e:### NextFile"}));
   // No entries: the first request for a file ends the update.
   EXPECT_EQ(Answer("### NextFile"), Lines{"r:"});
 }
@@ -54,12 +54,13 @@ TEST_F(UpdateControlTest, RewritesOnlyTheOutdatedFile) {
   Library("versions.json",
           R"({"lib.py": {"Version": "2.0"}, "skip.py": {"Version": ""}, "same.py": {"Version": "1.1"}})");
   Library("update.py", "pass\n");
-  Library("lib.py", "def f():\n\treturn '안녕'\n");
+  Library("lib.py", "def f():\n\treturn '안녕\\n'\n");
   FControl.Update();
   EXPECT_EQ(Answer("### NextFile"), Lines{"v:lib.py"});
   EXPECT_EQ(Answer("### OrvexCODE.Version: lib.py=1.9"), Lines{"o:lib.py"});
   EXPECT_EQ(Answer("### NextLine"), Lines{"w:def f():"});
-  EXPECT_EQ(Answer("### NextLine"), Lines{"w:    return '안녕'"});
+  // The line goes as a literal's body, which update.py turns back into the exact text.
+  EXPECT_EQ(Answer("### NextLine"), Lines{"w:\\treturn \\'\\uc548\\ub155\\\\n\\'"});
   EXPECT_EQ(Answer("### NextLine"), Lines{"c:lib.py"});
   EXPECT_EQ(Answer("### NextFile"), Lines{"v:same.py"});
   EXPECT_EQ(Answer("### OrvexCODE.Version: same.py=1.1:extra"), Lines{"e:### NextFile"});
@@ -68,12 +69,13 @@ TEST_F(UpdateControlTest, RewritesOnlyTheOutdatedFile) {
 }
 
 TEST_F(UpdateControlTest, AReplyWithoutVersionOrAMissingFileStillRewrites) {
-  Library("versions.json", R"({"gone.py": {"Version": "1"}})");
+  Library("versions.json", R"({"없는 it's.py": {"Version": "1"}})");
   FControl.Update();
-  EXPECT_EQ(Answer("### NextFile"), Lines{"v:gone.py"});
-  EXPECT_EQ(Answer("### OrvexCODE.Version: gone.py"), Lines{"o:gone.py"});
+  // File names are escaped as the lines are.
+  EXPECT_EQ(Answer("### NextFile"), Lines{"v:\\uc5c6\\ub294 it\\'s.py"});
+  EXPECT_EQ(Answer("### OrvexCODE.Version: 없는 it's.py"), Lines{"o:\\uc5c6\\ub294 it\\'s.py"});
   // The file is not in the library: it is written empty.
-  EXPECT_EQ(Answer("### NextLine"), Lines{"c:gone.py"});
+  EXPECT_EQ(Answer("### NextLine"), Lines{"c:\\uc5c6\\ub294 it\\'s.py"});
 }
 
 TEST_F(UpdateControlTest, AMissingVersionTableEndsAtOnce) {

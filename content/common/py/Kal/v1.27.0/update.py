@@ -1,16 +1,42 @@
-# @version 1.0.0
+# @version 1.1.0
 # Library updater. The host types this program in and runs it; it then reads one command line
 # at a time and answers each with one marker line:
 #   e:TEXT  prints TEXT             v:FILE  "### OrvexCODE.Version:FILE=VERSION"
 #   o:FILE  opens FILE for writing  w:LINE  writes LINE        (both answer "### NextLine")
 #   c:FILE  closes FILE ("### NextFile")    r:  ends the update
-# The host sends this text without doubling backslashes, so it must contain none.
+# Every argument comes as the body of a Python string literal, all printable ASCII, which
+# unescape() turns back into the exact text, so that tabs, quotes, backslashes and Korean text
+# arrive as they are in the library. A backslash starts an escape: "n", "r" and "t" stand for the
+# line feed, carriage return and tab; "x", "u" and "U" are followed by the character's code in 2, 4
+# or 8 hexadecimal digits; any other character after it stands for itself (a backslash or quote).
 import sys
 import os
 
 NL = chr(10)
 CR = chr(13)
+BS = chr(92)
 MARK = '# @version '
+# The escapes that stand for one character; any other escaped character stands for itself.
+NAMED = {'n': NL, 'r': CR, 't': chr(9)}
+# The escapes followed by a character code in hexadecimal digits, and how many digits.
+CODED = {'x': 2, 'u': 4, 'U': 8}
+
+
+def unescape(text):
+    out = ''
+    start = 0
+    while True:
+        i = text.find(BS, start)
+        if i < 0 or i + 1 >= len(text):
+            return out + text[start:]
+        out += text[start:i]
+        kind = text[i + 1]
+        digits = CODED.get(kind, 0)
+        if digits:
+            out += chr(int(text[i + 2:i + 2 + digits], 16))
+        else:
+            out += NAMED.get(kind, kind)
+        start = i + 2 + digits
 
 
 def board_version(name):
@@ -37,7 +63,7 @@ def update():
         if len(line) < 2:
             continue
         cmd = line[:2]
-        arg = line[2:]
+        arg = unescape(line[2:])
         if cmd == 'e:':
             print(arg)
         elif cmd == 'v:':
