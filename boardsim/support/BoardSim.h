@@ -38,8 +38,10 @@ class TBoardSim {
     return {};
   }
 
-  // Starts a board whose files live in AFlash; false when it did not report its device.
-  bool Start(const std::string& AFlash, const std::string& AModel = "dex", int ABaud = 0) {
+  // Starts a board whose files live in AFlash; false when it did not report its device. AOptions
+  // go to the launcher unchanged, for example {"--firmware", "stock"} or {"--no-raw-paste"}.
+  bool Start(const std::string& AFlash, const std::string& AModel = "dex", int ABaud = 0,
+             const std::vector<std::string>& AOptions = {}) {
     Stop();
     int out[2];
     if (::pipe(out) != 0) return false;
@@ -48,6 +50,7 @@ class TBoardSim {
       args.push_back("--baud");
       args.push_back(std::to_string(ABaud));
     }
+    args.insert(args.end(), AOptions.begin(), AOptions.end());
     FPid = ::fork();
     if (FPid == 0) {
       ::dup2(out[1], STDOUT_FILENO);
