@@ -28,8 +28,10 @@ def _drop_pending_interrupt():
         pass
 
 
-def run(src, filename, mode):
-    """Runs code as the prompt does; returns 1 when the code asked for a soft reset."""
+def run(src, filename, mode, raw=False):
+    """Runs code as the prompt does; returns 1 when the code asked for a soft reset and 2 when it
+    ended with an uncaught exception. For the raw REPL (`raw`) the traceback is preceded by the
+    byte 4 that ends the program's output."""
     code = 0
     try:
         micropython.kbd_intr(3)
@@ -43,6 +45,9 @@ def run(src, filename, mode):
         except SystemExit:
             code = 1
         except BaseException as e:
+            code = 2
+            if raw:
+                sys.stdout.write('\x04')
             _print_exception(e)
     except KeyboardInterrupt:
         pass

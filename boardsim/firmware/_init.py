@@ -39,7 +39,10 @@ def _firmware_init():
     builtins.input = board.input
     os.VfsFat = board.VfsFat
 
-    __main__.__dict__['turnoff_pins'] = machine.turnoff_pins
+    # The maker's firmware defines turnoff_pins at the prompt; stock firmware leaves it to the
+    # library's boot.py.
+    if _bs.firmware() == 'maker':
+        __main__.__dict__['turnoff_pins'] = machine.turnoff_pins
     _bs.register('run', board.run)
 
 _firmware_init()

@@ -9,12 +9,16 @@
 import { workerData, parentPort } from 'node:worker_threads';
 import fs from 'node:fs';
 import path from 'node:path';
-import { CTL, RING_MASK, ctlView, ringView, dueView, nowMs } from './shared.mjs';
+import { CTL, RING_MASK, ctlView, ringView, dueView, nowMs, START_MODES, START_RAW } from './shared.mjs';
+import { rawRepl } from './raw_repl.mjs';
 
-const { sab, go, flashDir, firmwareDir, model } = workerData;
+const { sab, go, flashDir, firmwareDir, model, firmware, rawPaste } = workerData;
 const goWord = new Int32Array(go);
-const MODES = [null, 'boot', 'soft', 'quiet'];
+// The maker's firmware prints the marker lines the host acts on and keeps every typed character;
+// stock firmware does neither.
+const maker = firmware === 'maker';
 let mode = null;     // how this start came about, once the main thread has made this the board
+let rawMode = false; // whether the raw REPL (rather than the friendly prompt) has the line
 const ctl = ctlView(sab);
 const ring = ringView(sab);
 const due = dueView(sab);
@@ -238,7 +242,8 @@ function log(text) {
 
 function requestReset(soft) {
   flushOut();
-  parentPort.postMessage({ t: 'reset', soft });
+  // A soft reset keeps the REPL's mode; a hard one always comes back to the friendly prompt.
+  parentPort.postMessage({ t: 'reset', soft, raw: soft && rawMode });
   // The main thread ends this worker; until then nothing else may run.
   for (;;) Atomics.wait(ctl, CTL.FOREVER, 0, 50);
 }
@@ -274,6 +279,7 @@ const callbacks = {};
 
 const bsModule = {
   model: () => model,
+  firmware: () => firmware,
   source: (name) => fs.readFileSync(path.join(firmwareDir, name + '.py'), 'utf8'),
   register: (name, fn) => { callbacks[name] = fn; },
   sleep_ms: (ms) => sleepMs(ms),
@@ -287,8 +293,9 @@ const bsModule = {
 
 // ---------------------------------------------------------------------------------------------
 // The line editor and the interactive prompt. It behaves like MicroPython's own REPL on a UART
-// (echo, ">>> " and "... " prompts, auto-indent, Ctrl-C, Ctrl-D, Ctrl-E paste mode), but keeps
-// UTF-8 text, which the interpreter's built-in line editor would drop.
+// (echo, ">>> " and "... " prompts, auto-indent, Ctrl-A raw REPL, Ctrl-B banner, Ctrl-C, Ctrl-D,
+// Ctrl-E paste mode). The maker's firmware keeps UTF-8 text; stock firmware's line editor takes
+// printable ASCII only and drops every other byte unechoed, at the prompt and in input().
 
 // Returns the line as text, or one of the control bytes CTRL_C/CTRL_D/CTRL_E when that ends the
 // line. For input() (`opts.input`), null stands for a pending Ctrl-C.
@@ -346,6 +353,7 @@ function readLine(prompt, opts = {}) {
       continue;
     }
     if (b < 32) continue;
+    if (b >= 0x80 && !maker) continue;
     line.push(b);
     outByte(b);
   }
@@ -396,21 +404,27 @@ function leadingSpaces(s) {
   return m ? m[0].length : 0;
 }
 
-// Runs source text as the prompt would; returns true when the code asked for a soft reset.
-function execute(src, filename, mode) {
+const RESULTS = ['ok', 'exit', 'error'];
+
+// Runs source text as the prompt would; returns 'ok', 'exit' (the code asked for a soft reset)
+// or 'error' (an uncaught exception was printed). For the raw REPL (`raw`) a "\x04" goes out
+// between the program's output and the traceback.
+function execute(src, filename, mode, raw = false) {
   // The echo goes out before the code runs: code that never waits would otherwise hold it back.
   flushOut();
   kbdScheduled = false;
   let result = 0;
   try {
-    result = callbacks.run(src, filename, mode);
+    result = callbacks.run(src, filename, mode, raw);
   } catch (e) {
     // A failure of the firmware's own glue; show it rather than lose it.
+    if (raw) outByte(4);
     outRaw(`\r\n${e.message}\r\n`.replace(/(?<!\r)\n/g, '\r\n'));
+    result = 2;
   }
   kbdScheduled = false;
   flushOut();
-  return result === 1;
+  return RESULTS[result] ?? 'ok';
 }
 
 function pasteMode() {
@@ -427,7 +441,13 @@ function pasteMode() {
   }
 }
 
-function repl() {
+function banner() {
+  outRaw(bannerText() + '\r\nType "help()" for more information.\r\n');
+}
+
+// The friendly prompt; returns when Ctrl-A asks for the raw REPL.
+function friendlyRepl(showBanner) {
+  if (showBanner) banner();
   for (;;) {
     let line = readLine('>>> ');
     if (line === CTRL_C) { outRaw('\r\n'); continue; }
@@ -437,10 +457,18 @@ function repl() {
     }
     if (line === CTRL_E) {
       const src = pasteMode();
-      if (src !== null && execute(src, '<stdin>', 'exec')) requestReset(true);
+      if (src !== null && execute(src, '<stdin>', 'exec') === 'exit') requestReset(true);
       continue;
     }
-    if (line === CTRL_A || line === CTRL_B) continue;
+    if (line === CTRL_A) {
+      outRaw('\r\n');
+      return;
+    }
+    if (line === CTRL_B) {
+      outRaw('\r\n');
+      banner();
+      continue;
+    }
     if (line.trim() === '') continue;
     let src = line;
     let cancelled = false;
@@ -457,7 +485,32 @@ function repl() {
       prev = text;
     }
     if (cancelled) continue;
-    if (execute(src, '<stdin>', 'single')) requestReset(true);
+    if (execute(src, '<stdin>', 'single') === 'exit') requestReset(true);
+  }
+}
+
+const rawIo = {
+  readByte,
+  write: (data) => { for (const b of typeof data === 'string' ? Buffer.from(data, 'latin1') : data) outByte(b); },
+  flush: flushOut,
+  run: (src) => execute(src, '<stdin>', 'exec', true),
+  softReset: () => requestReset(true),
+  log,
+};
+
+// The board's main loop swaps between the two REPLs as MicroPython's does. The main thread is
+// told of every swap, so that an interpreter it has to replace resumes in the same one.
+function repl(raw, first) {
+  for (;;) {
+    rawMode = raw;
+    parentPort.postMessage({ t: 'repl', raw });
+    if (raw) {
+      rawRepl(rawIo, { rawPaste, header: first });
+    } else {
+      friendlyRepl(first);
+    }
+    raw = !raw;
+    first = true;
   }
 }
 
@@ -496,7 +549,9 @@ async function start() {
   // A worker is started ahead of need, so that a reset does not wait for the interpreter to
   // load; it stays here until the main thread makes it the board.
   while (Atomics.load(goWord, 0) === 0) Atomics.wait(goWord, 0, 0, 1000);
-  mode = MODES[Atomics.load(goWord, 0)];
+  const goValue = Atomics.load(goWord, 0);
+  mode = START_MODES[goValue & ~START_RAW];
+  const raw = (goValue & START_RAW) !== 0;
 
   Module.FS.mkdir(FLASH);
   loadFlash(flashDir, FLASH);
@@ -510,21 +565,24 @@ async function start() {
   mp.runPython(fs.readFileSync(path.join(firmwareDir, '_init.py'), 'utf8'));
   parentPort.postMessage({ t: 'ready' });
 
+  // The order of a start is MicroPython's: "MPY: soft reboot" after a soft reset, boot.py,
+  // main.py (only when the friendly prompt is to follow), then the banner as the friendly prompt
+  // begins. The maker's firmware adds its marker lines after boot.py, and at power-up and after
+  // machine.reset() prints the banner first, so that the host knows the version before it hears
+  // that the board has started.
+  const quiet = mode === 'quiet';
+  const bannerFirst = maker && mode === 'boot';
   if (mode === 'soft') outRaw('MPY: soft reboot\r\n');
-  if (mode !== 'quiet') {
-    outRaw(bannerText() + '\r\nType "help()" for more information.\r\n');
-  }
+  if (bannerFirst) banner();
   const flashHas = (name) => Module.FS.analyzePath(FLASH + '/' + name).exists;
   if (flashHas('boot.py')) execute(null, 'boot.py', 'file');
-  if (mode !== 'quiet') {
-    outRaw('### System.Started\r\n');
-    if (flashHas('main.py')) {
-      outRaw('### System.MainIsRunning\r\n');
-      if (execute(null, 'main.py', 'file')) requestReset(true);
-    }
+  if (maker && !quiet) outRaw('### System.Started\r\n');
+  if (!quiet && !raw && flashHas('main.py')) {
+    if (maker) outRaw('### System.MainIsRunning\r\n');
+    if (execute(null, 'main.py', 'file') === 'exit') requestReset(true);
   }
   flushOut();
-  repl();
+  repl(raw, !quiet && !bannerFirst);
 }
 
 start().catch((e) => {

@@ -8,23 +8,26 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { CTL, RING_SIZE, RING_MASK, createShared, ctlView, ringView, dueView, nowMs } from './shared.mjs';
+import { CTL, RING_SIZE, RING_MASK, createShared, ctlView, ringView, dueView, nowMs, START_MODES, START_RAW } from './shared.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.dirname(here);
 
 function parseArgs(argv) {
-  const opts = { flash: null, baud: 0, model: 'dex', blank: false };
+  const opts = { flash: null, baud: 0, model: 'dex', blank: false, firmware: 'maker', rawPaste: true };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--flash') opts.flash = argv[++i];
     else if (a === '--baud') opts.baud = Number(argv[++i]);
     else if (a === '--model') opts.model = String(argv[++i]).toLowerCase();
     else if (a === '--blank') opts.blank = true;
+    else if (a === '--firmware') opts.firmware = String(argv[++i]).toLowerCase();
+    else if (a === '--no-raw-paste') opts.rawPaste = false;
     else throw new Error(`unknown argument ${a}`);
   }
   if (!opts.flash) throw new Error('--flash DIR is required');
   if (!['dex', 'kal'].includes(opts.model)) throw new Error('--model must be dex or kal');
+  if (!['maker', 'stock'].includes(opts.firmware)) throw new Error('--firmware must be maker or stock');
   if (!(opts.baud >= 0)) throw new Error('--baud must be a positive number');
   return opts;
 }
@@ -187,12 +190,15 @@ let spare = null;     // a worker with the interpreter loaded, waiting to become
                       // the next one is started as soon as the board is up
 let ready = false;
 let watched = null;   // { pos, since }: a Ctrl-C in the ring that the board has not taken yet
-const MODE_CODES = { boot: 1, soft: 2, quiet: 3 };
+let raw = false;      // whether the board's raw REPL has the line
 
 function newWorker() {
   const go = new SharedArrayBuffer(4);
   const w = new Worker(path.join(here, 'board.mjs'), {
-    workerData: { sab, go, flashDir, firmwareDir: path.join(root, 'firmware'), model: opts.model },
+    workerData: {
+      sab, go, flashDir, firmwareDir: path.join(root, 'firmware'), model: opts.model,
+      firmware: opts.firmware, rawPaste: opts.rawPaste,
+    },
   });
   const entry = { w, go: new Int32Array(go) };
   w.on('message', (m) => {
@@ -204,8 +210,10 @@ function newWorker() {
     } else if (m.t === 'ready') {
       ready = true;
       if (spare === null) spare = newWorker();
+    } else if (m.t === 'repl') {
+      raw = m.raw;
     } else if (m.t === 'reset') {
-      restartBoard(m.soft ? 'soft' : 'boot');
+      restartBoard(m.soft ? 'soft' : 'boot', m.raw);
     }
   });
   const failed = (what) => {
@@ -219,16 +227,17 @@ function newWorker() {
   return entry;
 }
 
-function startBoard(mode) {
+function startBoard(mode, inRaw = false) {
   ready = false;
   watched = null;
+  raw = inRaw;
   board = spare || newWorker();
   spare = null;
-  Atomics.store(board.go, 0, MODE_CODES[mode]);
+  Atomics.store(board.go, 0, START_MODES.indexOf(mode) + (inRaw ? START_RAW : 0));
   Atomics.notify(board.go, 0);
 }
 
-function restartBoard(mode) {
+function restartBoard(mode, inRaw = false) {
   const old = board;
   board = null;
   if (old) old.w.terminate();
@@ -236,7 +245,7 @@ function restartBoard(mode) {
   Atomics.store(ctl, CTL.READ, Atomics.load(ctl, CTL.WRITE));
   // Output the old board posted but that never arrived is forgotten with it.
   Atomics.store(ctl, CTL.OUT_PENDING, queuedBytes(outQueue));
-  startBoard(mode);
+  startBoard(mode, inRaw);
 }
 
 function watchInterrupt(pos, arrival) {
@@ -253,8 +262,9 @@ function checkInterrupt() {
   if (performance.now() - watched.since < 200) return;
   log('the running program did not take the Ctrl-C; restarting the interpreter');
   const text = 'Traceback (most recent call last):\r\n  File "<stdin>", line 1, in <module>\r\nKeyboardInterrupt: \r\n';
-  outQueue.push(Buffer.from(text));
-  restartBoard('quiet');
+  // The raw REPL frames the traceback: end of output, traceback, end of traceback.
+  outQueue.push(Buffer.from(raw ? `\x04${text}\x04` : text));
+  restartBoard('quiet', raw);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,3 +31,11 @@ export function ringView(sab) {
 export function nowMs() {
   return performance.timeOrigin + performance.now();
 }
+
+// How a board starts, as the main thread tells a waiting worker: a start mode, with START_RAW
+// added when the raw REPL (not the friendly prompt) is to follow.
+//   boot   power-up or machine.reset()
+//   soft   soft reset (Ctrl-D, sys.exit(), machine.soft_reset())
+//   quiet  a fresh interpreter in place of one that a Ctrl-C could not reach: no banner
+export const START_MODES = [null, 'boot', 'soft', 'quiet'];
+export const START_RAW = 16;

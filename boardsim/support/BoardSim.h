@@ -38,10 +38,10 @@ class TBoardSim {
     return {};
   }
 
-  // Starts a board whose files live in AFlash, running AFirmware ("maker" or "stock"); false when
-  // it did not report its device.
+  // Starts a board whose files live in AFlash; false when it did not report its device. AOptions
+  // go to the launcher unchanged, for example {"--firmware", "stock"} or {"--no-raw-paste"}.
   bool Start(const std::string& AFlash, const std::string& AModel = "dex", int ABaud = 0,
-             const std::string& AFirmware = "maker") {
+             const std::vector<std::string>& AOptions = {}) {
     Stop();
     int out[2];
     if (::pipe(out) != 0) return false;
@@ -50,11 +50,7 @@ class TBoardSim {
       args.push_back("--baud");
       args.push_back(std::to_string(ABaud));
     }
-    // The maker's firmware is the simulator's default, so it is started without naming it.
-    if (AFirmware != "maker") {
-      args.push_back("--firmware");
-      args.push_back(AFirmware);
-    }
+    args.insert(args.end(), AOptions.begin(), AOptions.end());
     FPid = ::fork();
     if (FPid == 0) {
       ::dup2(out[1], STDOUT_FILENO);

@@ -11,6 +11,7 @@ import os
 import re
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
 import termios
@@ -33,9 +34,13 @@ class Board:
     def __init__(self, flash, *args):
         self.proc = subprocess.Popen([BOARDSIM, '--flash', flash, *args], stdout=subprocess.PIPE)
         self.device = self.proc.stdout.readline().decode().strip()
+        self.open()
+
+    def open(self):
         self.fd = os.open(self.device, os.O_RDWR | os.O_NOCTTY)
-        # The settings the host's serial port uses: 115200 baud, 8N1, raw.
-        tty.setraw(self.fd)
+        # The settings the host's serial port uses: 115200 baud, 8N1, raw. They take effect at
+        # once, without discarding what is waiting to be read, which a host may see.
+        tty.setraw(self.fd, termios.TCSANOW)
         attrs = termios.tcgetattr(self.fd)
         attrs[2] = (attrs[2] & ~(termios.PARENB | termios.CSTOPB | termios.CSIZE)) | termios.CS8 | termios.CLOCAL | termios.CREAD
         attrs[4] = attrs[5] = termios.B115200
@@ -62,6 +67,21 @@ class Board:
             r, _, _ = select.select([self.fd], [], [], left)
             if r:
                 self.received += os.read(self.fd, 65536)
+
+    def read_exact(self, n, timeout=10.0):
+        """Reads exactly n bytes."""
+        end = time.monotonic() + timeout
+        while len(self.received) < n:
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
+                raise AssertionError('no %d bytes within %.1f s; received %r' % (n, timeout, self.received[-400:]))
+            self.received += os.read(self.fd, 65536)
+        text, self.received = self.received[:n], self.received[n:]
+        return text
+
+    def waiting(self):
+        """Whether a received byte is waiting to be read."""
+        return bool(self.received) or bool(select.select([self.fd], [], [], 0)[0])
 
     def drain(self, quiet=0.2, limit=1.0):
         """Reads until nothing has come for `quiet` seconds, or for `limit` seconds at most;
@@ -380,6 +400,258 @@ class UpdateTests(unittest.TestCase):
         board.command(b"import os; os.remove('disk.py')")
         self.assertEqual(self.run_update(board, 'Kal'), ['pins.py', 'disk.py', 'values.py'])
         self.assertEqual(board.command(b"import disk; disk.run('boot.py'); turnoff_pins()"), b'')
+
+
+RAW_HEADER = b'raw REPL; CTRL-B to exit\r\n'
+FIRMWARES = ('maker', 'stock')
+
+
+def fresh_flash(testcase, files=None):
+    """A flash folder for one board; with `files` it holds exactly those (no factory files)."""
+    flash = tempfile.mkdtemp(prefix='boardsim-')
+    testcase.addCleanup(shutil.rmtree, flash)
+    for name, text in (files or {}).items():
+        with open(os.path.join(flash, name), 'w') as f:
+            f.write(text)
+    return flash
+
+
+# The friendly prompt's start: banner, help line, prompt.
+BANNER_AND_PROMPT = rb'MicroPython v[^\r\n]*; ESP32 module with ESP32\r\nType "help\(\)" for more information\.\r\n>>> '
+
+
+class RawHost:
+    """Drives the raw REPL and raw-paste mode by the documented protocol, as the interpreter's own
+    host tools do; any deviation from it fails."""
+
+    def __init__(self, board):
+        self.board = board
+        self.grants = 0  # window grants ("\x01") seen during the last raw-paste transfer
+
+    def enter(self):
+        self.board.write(b'\r\x03\r\x01')
+        self.board.read_until(RAW_HEADER + b'>')
+
+    def follow(self):
+        """Reads the framing after the code was taken: output, error, prompt."""
+        out = self.board.read_until(b'\x04')[:-1]
+        err = self.board.read_until(b'\x04')[:-1]
+        if self.board.read_exact(1) != b'>':
+            raise AssertionError('no raw REPL prompt after %r %r' % (out, err))
+        return out, err
+
+    def exec_plain(self, code):
+        self.board.write(code + b'\x04')
+        ok = self.board.read_exact(2)
+        if ok != b'OK':
+            raise AssertionError('raw REPL answered %r' % ok)
+        return self.follow()
+
+    def exec_paste(self, code):
+        b = self.board
+        b.write(b'\x05A\x01')
+        answer = b.read_exact(2)
+        if answer != b'R\x01':
+            raise AssertionError('raw-paste not entered: %r' % answer)
+        window = struct.unpack('<H', b.read_exact(2))[0]
+        remain, i, self.grants = window, 0, 0
+        while i < len(code):
+            # Never more than the board has granted: a board that grants too little stalls here.
+            while remain == 0 or b.waiting():
+                c = b.read_exact(1, 5)
+                if c == b'\x01':
+                    remain += window
+                    self.grants += 1
+                elif c == b'\x04':
+                    b.write(b'\x04')
+                    return self.follow()
+                else:
+                    raise AssertionError('unexpected %r during raw-paste' % c)
+            chunk = code[i:i + remain]
+            b.write(chunk)
+            remain -= len(chunk)
+            i += len(chunk)
+        b.write(b'\x04')
+        tail = b.read_until(b'\x04')
+        self.grants += tail.count(b'\x01')
+        if tail.replace(b'\x01', b'') != b'\x04':
+            raise AssertionError('end of raw-paste answered with %r' % tail)
+        return self.follow()
+
+
+class RawReplTests(unittest.TestCase):
+    """The raw REPL and raw-paste mode, which carry any byte in both firmware modes."""
+
+    def start(self, firmware, *args, files=None):
+        board = start_board(self, fresh_flash(self, files), '--firmware', firmware, *args)
+        host = RawHost(board)
+        host.enter()
+        return board, host
+
+    def test_code_runs_with_output_and_error_framed(self):
+        korean = '안녕하세요'.encode()
+        cases = [
+            ('output, no error', b'print(1)\nprint("' + korean + b'")', b'1\r\n' + korean + b'\r\n', b''),
+            ('output, then an uncaught exception', b'print(1)\n1/0', b'1\r\n',
+             b'Traceback (most recent call last):\r\n  File "<stdin>", line 2, in <module>\r\n'
+             b'ZeroDivisionError: divide by zero\r\n'),
+            ('code is a whole file: an expression prints nothing', b'x = 6\nx * 7', b'', b''),
+            ('syntax error', b'x = (1,\nprint(2', b'', re.compile(rb'^Traceback[^\x04]*SyntaxError')),
+        ]
+        for firmware in FIRMWARES:
+            board, host = self.start(firmware)
+            for transfer in ('plain', 'paste'):
+                for name, code, out, err in cases:
+                    with self.subTest(firmware=firmware, transfer=transfer, case=name):
+                        got_out, got_err = host.exec_plain(code) if transfer == 'plain' else host.exec_paste(code)
+                        self.assertEqual(got_out, out)
+                        if isinstance(err, bytes):
+                            self.assertEqual(got_err, err)
+                        else:
+                            self.assertRegex(got_err, err)
+
+    def test_raw_paste_flow_control_carries_a_large_program_intact(self):
+        # Korean text, quotes, backslashes and tabs in a program of many windows.
+        text = ''.join('%d 줄: 안녕하세요, 보드! "따옴표" \\ 탭\t끝 ' % i for i in range(150))
+        code = ('t = %r\nprint(len(t))\nprint(t)\n' % text).encode()
+        self.assertGreater(len(code), 40 * 128)
+        for firmware in FIRMWARES:
+            with self.subTest(firmware=firmware):
+                board, host = self.start(firmware)
+                out, err = host.exec_paste(code)
+                self.assertEqual(err, b'')
+                self.assertEqual(out, ('%d\r\n%s\r\n' % (len(text), text)).encode())
+                # The size announced, one window granted at once, then one per window consumed.
+                self.assertEqual(host.grants, 1 + len(code) // 128)
+
+    def test_control_keys(self):
+        board, host = self.start('maker')
+        b = board
+        # Ctrl-C empties the line taken so far; Ctrl-A starts the raw REPL afresh.
+        self.assertEqual(host.exec_plain(b'print(5)\x03print(6)'), (b'6\r\n', b''))
+        b.write(b'print(7)\x01')
+        self.assertEqual(b.read_until(b'>'), b'\r\n' + RAW_HEADER + b'>')
+        # A raw-paste command other than "A" is not understood.
+        b.write(b'\x05B\x01')
+        self.assertEqual(b.read_exact(2), b'R\x00')
+        # Ctrl-C in place of the end of raw-paste data aborts without running anything.
+        b.write(b'\x05A\x01')
+        self.assertEqual(b.read_exact(5), b'R\x01\x80\x00\x01')
+        b.write(b'print(8)\x03')
+        self.assertEqual(b.read_until(b'>'), b'\x04\x04KeyboardInterrupt: \r\n\x04>')
+        self.assertEqual(host.exec_plain(b'print(9)'), (b'9\r\n', b''))
+        # Ctrl-B goes back to the friendly prompt.
+        b.write(b'\x02')
+        self.assertRegex(b.read_until(b'>>> '), b'^\r\n' + BANNER_AND_PROMPT + b'$')
+        self.assertEqual(b.command(b'print(10)'), b'10\r\n')
+
+    def test_ctrl_c_interrupts_running_code_and_the_raw_repl_stays(self):
+        board, host = self.start('stock')
+        cases = [
+            ('sleeping loop', b'import time\nwhile True:\n    time.sleep(0.1)'),
+            ('loop that never yields', b'while True:\n    pass'),
+        ]
+        for name, code in cases:
+            with self.subTest(name):
+                board.write(code + b'\x04')
+                self.assertEqual(board.read_exact(2), b'OK')
+                time.sleep(0.3)
+                board.write(b'\x03')
+                out, err = host.follow()
+                self.assertEqual(out, b'')
+                self.assertRegex(err, rb'^Traceback \(most recent call last\):\r\n.*\r\nKeyboardInterrupt: \r\n$')
+                self.assertEqual(host.exec_plain(b'print(2)'), (b'2\r\n', b''))
+
+    def test_soft_reset_runs_boot_py_and_returns_to_the_raw_repl(self):
+        files = {'boot.py': 'print("boot")\n', 'main.py': 'print("main")\n'}
+        for firmware, marker in (('maker', b'### System.Started\r\n'), ('stock', b'')):
+            with self.subTest(firmware=firmware):
+                board, host = self.start(firmware, files=files)
+                host.exec_plain(b'x = 1')
+                board.write(b'\x04')
+                self.assertEqual(board.read_until(RAW_HEADER + b'>', 15),
+                                 b'OK\r\nMPY: soft reboot\r\nboot\r\n' + marker + RAW_HEADER + b'>')
+                out, err = host.exec_plain(b'print(x)')
+                self.assertIn(b'NameError', err)
+
+    def test_a_board_without_raw_paste_refuses_it(self):
+        board, host = self.start('maker', '--no-raw-paste')
+        board.write(b'\x05A\x01')
+        self.assertEqual(board.read_exact(2), b'R\x00')
+        # Nothing follows the refusal: the host goes on with the plain raw REPL.
+        self.assertEqual(board.drain(0.3), b'')
+        self.assertEqual(host.exec_plain('print("한")'.encode()), ('한\r\n'.encode(), b''))
+
+
+class StartOrderTests(unittest.TestCase):
+    """What a start prints, in order, with a boot.py and a main.py that print."""
+
+    def test_power_up_and_soft_reset(self):
+        files = {'boot.py': 'print("boot")\n', 'main.py': 'print("main")\n'}
+        banner = BANNER_AND_PROMPT
+        cases = [
+            ('maker', 'power-up', rb'^' + banner.replace(b'>>> ', b'') +
+             rb'boot\r\n### System\.Started\r\n### System\.MainIsRunning\r\nmain\r\n>>> $'),
+            ('maker', 'Ctrl-D', rb'^\r\nMPY: soft reboot\r\nboot\r\n### System\.Started\r\n'
+             rb'### System\.MainIsRunning\r\nmain\r\n' + banner + b'$'),
+            ('stock', 'power-up', rb'^boot\r\nmain\r\n' + banner + b'$'),
+            ('stock', 'Ctrl-D', rb'^\r\nMPY: soft reboot\r\nboot\r\nmain\r\n' + banner + b'$'),
+        ]
+        boards = {}
+        for firmware, start, expected in cases:
+            with self.subTest(firmware=firmware, start=start):
+                if start == 'power-up':
+                    board = boards[firmware] = Board(fresh_flash(self, files), '--firmware', firmware)
+                    self.addCleanup(lambda b=board: b.proc.poll() is None and b.stop())
+                else:
+                    board = boards[firmware]
+                    board.write(b'\x04')
+                self.assertRegex(board.read_until(b'>>> ', 20), expected)
+
+
+class StockFirmwareTests(unittest.TestCase):
+
+    def test_line_editor_keeps_only_printable_ascii(self):
+        typed = 'print("a안\x07b")'.encode()
+        for firmware, echo, output in (('stock', b'print("ab")', b'ab'),
+                                       ('maker', 'print("a안b")'.encode(), 'a안b'.encode())):
+            with self.subTest(firmware=firmware):
+                board = start_board(self, fresh_flash(self), '--firmware', firmware)
+                board.drain(0.05)
+                board.write(typed + b'\r')
+                self.assertEqual(board.read_until(b'>>> '), echo + b'\r\n' + output + b'\r\n>>> ')
+                # input() reads through the same line editor.
+                board.write(b'x = input("? ")\r')
+                board.read_until(b'")\r\n? ')
+                board.write(typed + b'\r')
+                self.assertEqual(board.read_until(b'>>> '), echo + b'\r\n>>> ')
+                self.assertEqual(board.command(b'print(x)'), echo + b'\r\n')
+
+    def test_no_markers_and_turnoff_pins_comes_from_the_library(self):
+        board = Board(fresh_flash(self), '--firmware', 'stock')
+        self.addCleanup(lambda: board.proc.poll() is None and board.stop())
+        self.assertNotIn(b'###', board.read_until(b'>>> ', 20))
+        self.assertEqual(board.command(b'turnoff_pins()'), b'')
+        blank = start_board(self, fresh_flash(self), '--firmware', 'stock', '--blank')
+        self.assertIn(b'NameError', blank.command(b'turnoff_pins()'))
+
+
+class DeviceTests(unittest.TestCase):
+
+    def test_output_while_no_host_has_the_device_open_is_dropped(self):
+        flash = fresh_flash(self)
+        board = start_board(self, flash)
+        board.drain(0.05)
+        # The host's last line still reaches the board; what the board prints after it is lost.
+        board.write(b"import time; time.sleep(0.3); f = open('ran.txt', 'w'); f.close(); print('unheard')\r")
+        os.close(board.fd)
+        time.sleep(1.0)
+        self.assertTrue(os.path.exists(os.path.join(flash, 'ran.txt')))
+        board.open()
+        board.received = b''
+        self.assertEqual(board.drain(0.3), b'')
+        board.write(b'\r')
+        self.assertEqual(board.read_until(b'>>> '), b'\r\n>>> ')
 
 
 class PacingTests(unittest.TestCase):

@@ -59,7 +59,7 @@ class SerialBoardTest : public ::testing::Test {
   }
 
   void Connect(const std::string& AModel = "dex", int ABaud = 0) {
-    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, FFirmware))
+    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, {"--firmware", FFirmware}))
         << "the simulated board did not start with the " << FFirmware << " firmware";
     FSeen = FTerminal.size();
     TSerial::Obj().Connect("/connect " + FSim.Path());
