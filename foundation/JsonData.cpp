@@ -446,13 +446,17 @@ TJsonData TJsonData::GetJsonData(int AIndex) const {
 
 std::string TJsonData::GetJsonText(int AIndex) const { return GetJsonData(AIndex).Text(); }
 
-void TJsonData::Put(const std::string& AName, TJsonValue AValue) {
+void TJsonData::EnsureObject() {
   // A document that holds no object (empty, or a bare array or scalar) becomes a fresh object, so
   // that the write is never lost.
   if (!FJSONObject || FJSONObject->Kind != TJsonValue::TKind::Object) {
     FJSONObject = std::make_unique<TJsonValue>();
     FJSONObject->Kind = TJsonValue::TKind::Object;
   }
+}
+
+void TJsonData::Put(const std::string& AName, TJsonValue AValue) {
+  EnsureObject();
   Delete(AName);
   if (AName.empty()) return;
   FJSONObject->Members.push_back({AName, std::move(AValue)});
@@ -483,6 +487,8 @@ void TJsonData::SetJsonData(const std::string& AName, const std::string& AText) 
   if (TJsonValue::Parse(AText, value)) {
     Put(AName, std::move(value));
   } else {
+    // Like every member write, it makes the object first, even when there is nothing to add.
+    EnsureObject();
     Delete(AName);
   }
 }

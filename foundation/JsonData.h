@@ -88,6 +88,7 @@ class TJsonData {
  private:
   const TJsonValue* Member(const std::string& AName) const;
   std::string MemberText(const std::string& AName) const;
+  void EnsureObject();
   void Put(const std::string& AName, TJsonValue AValue);
 
   std::unique_ptr<TJsonValue> FJSONObject;

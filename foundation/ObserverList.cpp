@@ -54,18 +54,19 @@ void TObserverList::DeliverTo(TBusObserver* AObserver, const std::string& AHandl
 // Walks the list by position from the last registered observer to the first. Observers added
 // during the walk sit above its start and are not called. Remove shifts the position of every walk
 // in progress when it takes out an entry below it, so that each remaining observer is called once
-// whoever is removed.
-void TObserverList::Deliver(const TJsonData& APacket, TBusObserver* ASkip, TJsonData& ACopy) {
-  const std::string code = CodeOf(APacket);
-  if (code.empty()) return;
-  const std::string handlerName = "rp_" + code;
+// whoever is removed. The handler name is taken from the delivered document for each observer, so a
+// handler that rewrites the code sends the message on to a different handler of the observers after
+// it.
+void TObserverList::Deliver(TJsonData& APacket, TBusObserver* ASkip) {
   int position = static_cast<int>(FList.size()) - 1;
   FWalks.push_back(&position);
   try {
     for (; position >= 0; --position) {
       if (position >= static_cast<int>(FList.size())) continue;
       TBusObserver* observer = FList[static_cast<size_t>(position)];
-      if (observer != ASkip) DeliverTo(observer, handlerName, ACopy);
+      if (observer == ASkip) continue;
+      const std::string code = CodeOf(APacket);
+      if (!code.empty()) DeliverTo(observer, "rp_" + code, APacket);
     }
   } catch (...) {
     FWalks.pop_back();
@@ -79,7 +80,7 @@ void TObserverList::BroadCast(const TJsonData& APacket) {
   FLastCommand.SetValue(CodeOf(APacket));
   std::scoped_lock lock(FCS);
   TJsonData copy(APacket.Text());
-  Deliver(copy, nullptr, copy);
+  Deliver(copy, nullptr);
 }
 
 void TObserverList::BroadCast(const std::string& AText) {
@@ -91,7 +92,7 @@ void TObserverList::BroadCastToOther(TBusObserver* ASender, TJsonData& APacket) 
   if (!Active()) return;
   FLastCommand.SetValue(CodeOf(APacket));
   std::scoped_lock lock(FCS);
-  Deliver(APacket, ASender, APacket);
+  Deliver(APacket, ASender);
 }
 
 void TObserverList::BroadCastToOther(TBusObserver* ASender, const std::string& AText) {

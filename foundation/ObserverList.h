@@ -49,7 +49,7 @@ class TObserverList : public THandleComponent {
 
  private:
   void DeliverTo(TBusObserver* AObserver, const std::string& AHandlerName, TJsonData& APacket);
-  void Deliver(const TJsonData& APacket, TBusObserver* ASkip, TJsonData& ACopy);
+  void Deliver(TJsonData& APacket, TBusObserver* ASkip);
 
   std::vector<TBusObserver*> FList;  // not owned; guarded by FCS
   std::vector<int*> FWalks;          // positions of the deliveries in progress; guarded by FCS

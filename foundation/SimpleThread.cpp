@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <vector>
 #include <thread>
@@ -37,6 +38,25 @@ int NiceFor(int APriority) { return std::clamp(-APriority * 5, -20, 19); }
 
 }  // namespace
 
+struct TSimpleThread::TRun {
+  TSimpleThreadEvent Work;
+  TSimpleThreadProcedure Anonymous;  // the work of the anonymous-procedure form
+  TEvents Events;
+  bool IsAnonymous = false;
+  std::atomic<bool> IsRunning{false};
+  std::atomic<bool> TerminatedFired{false};
+  // Cleared by the destructor when the body destroys its own object. Only the thread itself
+  // destroys the object while the thread runs (any other thread waits for the end first), so the
+  // thread reads it without a lock.
+  std::atomic<TSimpleThread*> Owner{nullptr};
+  std::string Name;  // the name when the thread started, for the lines written after the object is gone
+
+  std::mutex Lock;  // guards Started and Finished
+  std::condition_variable Changed;
+  bool Started = false;   // the thread has stored its id
+  bool Finished = false;  // the thread procedure has done everything, OnTerminated included
+};
+
 TSimpleThread::TSimpleThread() : TSimpleThread(std::string()) {}
 
 TSimpleThread::TSimpleThread(std::string AName) : TSimpleThread(std::move(AName), kDefaultStackSize, nullptr) {}
@@ -48,23 +68,20 @@ TSimpleThread::TSimpleThread(std::string AName, size_t AStackSize)
     : TSimpleThread(std::move(AName), AStackSize, nullptr) {}
 
 TSimpleThread::TSimpleThread(std::string AName, size_t AStackSize, TSimpleThreadEvent AEventHandle)
-    : FOnExecute(std::move(AEventHandle)), FName(std::move(AName)) {
-  StartThread(AStackSize);
-}
+    : TSimpleThread(std::move(AName), std::move(AEventHandle), TEvents{}, AStackSize) {}
 
 TSimpleThread::TSimpleThread(std::string AName, TSimpleThreadEvent AEventHandle, TEvents AEvents, size_t AStackSize)
-    : OnError(std::move(AEvents.OnError)),
-      OnTerminated(std::move(AEvents.OnTerminated)),
-      FOnExecute(std::move(AEventHandle)),
-      FName(std::move(AName)) {
-  StartThread(AStackSize);
+    : FRun(std::make_shared<TRun>()), FName(std::move(AName)) {
+  FRun->Work = std::move(AEventHandle);
+  FRun->Events = std::move(AEvents);
+  StartThread(AStackSize, false);
 }
 
 TSimpleThread::TSimpleThread(TAnonymousTag, std::string AName, TSimpleThreadProcedure AProcedure)
-    : FAnonymousProcedure(std::move(AProcedure)), FName(std::move(AName)) {
-  std::scoped_lock lock(FStartMutex);
-  FStarted = ::pthread_create(&FHandle, nullptr, &TSimpleThread::AnonymousThreadProc, this) == 0;
-  if (!FStarted) Trace(Format("TSimpleThread.StartThread(%s) - cannot create a thread", FName.c_str()));
+    : FRun(std::make_shared<TRun>()), FName(std::move(AName)) {
+  FRun->Anonymous = std::move(AProcedure);
+  FRun->IsAnonymous = true;
+  StartThread(0, true);
 }
 
 std::unique_ptr<TSimpleThread> TSimpleThread::CreateAnonymous(std::string AName, TSimpleThreadProcedure AProcedure) {
@@ -74,6 +91,8 @@ std::unique_ptr<TSimpleThread> TSimpleThread::CreateAnonymous(std::string AName,
 TSimpleThread::~TSimpleThread() {
   if (!FStarted) return;
   if (::pthread_equal(FHandle, ::pthread_self())) {
+    // The body destroys its own object: the thread goes on with the shared state alone.
+    FRun->Owner.store(nullptr);
     ::pthread_detach(FHandle);
     return;
   }
@@ -82,60 +101,86 @@ TSimpleThread::~TSimpleThread() {
   ::pthread_join(FHandle, nullptr);
 }
 
-void TSimpleThread::StartThread(size_t AStackSize) {
-  std::scoped_lock lock(FStartMutex);
+// Starts the thread and waits until it has stored its id, so that ThreadID is known when the
+// constructor returns. The lock is held across pthread_create, so the thread also finds FHandle
+// stored before its body runs.
+void TSimpleThread::StartThread(size_t AStackSize, bool AAnonymous) {
+  FRun->Owner.store(this);
+  FRun->Name = FName;
+  std::unique_lock lock(FRun->Lock);
   pthread_attr_t attributes;
   ::pthread_attr_init(&attributes);
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t stack = (std::max(AStackSize, kMinimumStackSize) + page - 1) / page * page;
-  ::pthread_attr_setstacksize(&attributes, stack);
-  // The body counts as running from here, so that a stop requested before the new thread is
-  // scheduled still finds it running.
-  FIsRunning.store(true);
-  FStarted = ::pthread_create(&FHandle, &attributes, &TSimpleThread::ThreadProc, this) == 0;
+  if (!AAnonymous) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t stack = (std::max(AStackSize, kMinimumStackSize) + page - 1) / page * page;
+    ::pthread_attr_setstacksize(&attributes, stack);
+    // The body counts as running from here, so that a stop requested before the new thread is
+    // scheduled still finds it running.
+    FRun->IsRunning.store(true);
+  }
+  auto* run = new std::shared_ptr<TRun>(FRun);
+  FStarted = ::pthread_create(&FHandle, &attributes, &TSimpleThread::ThreadProc, run) == 0;
   ::pthread_attr_destroy(&attributes);
   if (!FStarted) {
-    FIsRunning.store(false);
+    delete run;
+    FRun->IsRunning.store(false);
+    FRun->Finished = true;
     Trace(Format("TSimpleThread.StartThread(%s) - cannot create a thread", FName.c_str()));
+    return;
   }
+  FRun->Changed.wait(lock, [&] { return FRun->Started; });
 }
 
 void* TSimpleThread::ThreadProc(void* AParam) {
-  auto& self = *static_cast<TSimpleThread*>(AParam);
-  { std::scoped_lock wait_for_constructor(self.FStartMutex); }
-  self.FThreadID.store(CurrentThreadId());
-  RegisterThread(self.FThreadID.load());
-  try {
-    self.Execute();
-  } catch (const std::exception& error) {
-    if (self.OnError) self.OnError(self, error.what());
-    Trace(Format("TSimpleThread.do_Execute(%s) - %s", self.FName.c_str(), error.what()));
-  } catch (...) {
-    if (self.OnError) self.OnError(self, "unknown exception");
-    Trace(Format("TSimpleThread.do_Execute(%s) - unknown exception", self.FName.c_str()));
+  const std::shared_ptr<TRun> run = std::move(*static_cast<std::shared_ptr<TRun>*>(AParam));
+  delete static_cast<std::shared_ptr<TRun>*>(AParam);
+  const uint32_t id = CurrentThreadId();
+  if (!run->IsAnonymous) RegisterThread(id);
+  {
+    std::scoped_lock lock(run->Lock);
+    run->Owner.load()->FThreadID.store(id);
+    run->Started = true;
   }
-  self.FIsRunning.store(false);
-  UnregisterThread(self.FThreadID.load());
-  self.FireTerminatedOnce();
-  Trace(Format("TSimpleThread - Terminated (%s)", self.FName.c_str()));
+  run->Changed.notify_all();
+
+  // From here on the object may be destroyed by the work itself; the work and the events are
+  // called from the shared state, and the object only while it is there.
+  if (run->IsAnonymous) {
+    if (run->Anonymous) run->Anonymous(*run->Owner.load());
+  } else {
+    const auto reportError = [&](const std::string& AMessage) {
+      TSimpleThread* owner = run->Owner.load();
+      if (owner && run->Events.OnError) run->Events.OnError(*owner, AMessage);
+      Trace(Format("TSimpleThread.do_Execute(%s) - %s", (owner ? owner->FName : run->Name).c_str(), AMessage.c_str()));
+    };
+    try {
+      if (run->Work) run->Work(*run->Owner.load());
+    } catch (const std::exception& error) {
+      reportError(error.what());
+    } catch (...) {
+      reportError("unknown exception");
+    }
+    run->IsRunning.store(false);
+    UnregisterThread(id);
+    TSimpleThread* owner = run->Owner.load();
+    if (owner) FireTerminatedOnce(*run, *owner);
+    Trace(Format("TSimpleThread - Terminated (%s)", (owner ? owner->FName : run->Name).c_str()));
+  }
+  {
+    std::scoped_lock lock(run->Lock);
+    run->Finished = true;
+  }
+  run->Changed.notify_all();
   return nullptr;
 }
 
-void* TSimpleThread::AnonymousThreadProc(void* AParam) {
-  auto& self = *static_cast<TSimpleThread*>(AParam);
-  { std::scoped_lock wait_for_constructor(self.FStartMutex); }
-  self.FThreadID.store(CurrentThreadId());
-  if (self.FAnonymousProcedure) self.FAnonymousProcedure(self);
-  return nullptr;
+void TSimpleThread::FireTerminatedOnce(TRun& ARun, TSimpleThread& ASender) {
+  if (!ARun.TerminatedFired.exchange(true) && ARun.Events.OnTerminated) ARun.Events.OnTerminated(ASender);
 }
 
-void TSimpleThread::Execute() {
-  if (FOnExecute) FOnExecute(*this);
-}
+bool TSimpleThread::IsRunning() const { return FRun->IsRunning.load(); }
 
-void TSimpleThread::FireTerminatedOnce() {
-  if (!FTerminatedFired.exchange(true) && OnTerminated) OnTerminated(*this);
-}
+const TSimpleThread::TEvents& TSimpleThread::Events() const { return FRun->Events; }
 
 void TSimpleThread::Sleep(int ATimeOutMs) {
   if (FTerminated.load()) return;
@@ -158,16 +203,18 @@ void TSimpleThread::TerminateNow() {
   if (FTerminated.exchange(true)) return;
   FFreeOnTerminate = false;
   WakeUp();
-  if (FIsRunning.load()) FireTerminatedOnce();
+  if (FRun->IsRunning.load()) FireTerminatedOnce(*FRun, *this);
 }
 
 void TSimpleThread::Terminate(int ATimeoutMs) {
   if (!FTerminated.exchange(true)) WakeUp();
-  if (::pthread_equal(FHandle, ::pthread_self())) return;
-  const auto start = std::chrono::steady_clock::now();
-  while (FIsRunning.load()) {
-    if (ATimeoutMs >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ATimeoutMs)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!FStarted || ::pthread_equal(FHandle, ::pthread_self())) return;
+  std::unique_lock lock(FRun->Lock);
+  const auto finished = [&] { return FRun->Finished; };
+  if (ATimeoutMs < 0) {
+    FRun->Changed.wait(lock, finished);
+  } else {
+    FRun->Changed.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), finished);
   }
 }
 

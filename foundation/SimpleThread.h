@@ -5,8 +5,11 @@
 // shortens the current wait.
 //
 // Threading: the handler runs on the worker thread; Sleep/SleepTight belong to it. Terminate,
-// TerminateNow, WakeUp and the getters may be called from any thread. Destroying the object asks
-// the body to stop and waits for it to end, since the body holds a reference to the object.
+// TerminateNow, WakeUp and the getters may be called from any thread. The events are fixed when the
+// object is made, so a running body never sees them change. Destroying the object from another
+// thread asks the body to stop and waits for it to end, since the body holds a reference to the
+// object; the body may also destroy its own object, after which the thread touches only the state
+// it shares with the object (TRun) and skips OnTerminated, which would need the object.
 
 #include <atomic>
 #include <cstddef>
@@ -35,7 +38,8 @@ class TSimpleThread {
   TSimpleThread(std::string AName, TSimpleThreadEvent AEventHandle);
   TSimpleThread(std::string AName, size_t AStackSize);
   TSimpleThread(std::string AName, size_t AStackSize, TSimpleThreadEvent AEventHandle);
-  // The events a body reaches; given to the constructor so that a short body cannot miss them.
+  // The events a body reaches; given to the constructor, so that a short body cannot miss them and
+  // no other thread can change them under a running body.
   struct TEvents {
     std::function<void(TSimpleThread& ASender, const std::string& AMessage)> OnError;
     std::function<void(TSimpleThread& ASender)> OnTerminated;
@@ -57,48 +61,40 @@ class TSimpleThread {
   // A cooperative stop that never blocks: sets the flag and wakes the body. When the body was
   // running, OnTerminated is called at once on the calling thread and not again when the body ends.
   void TerminateNow();
-  // Sets the flag, wakes the body and waits while it runs, at most ATimeoutMs (negative: no limit).
+  // Sets the flag, wakes the body and waits until the thread has ended, OnTerminated included, at
+  // most ATimeoutMs (negative: no limit). Called from the body itself it does not wait.
   void Terminate(int ATimeoutMs);
   void TerminateAndWait() { Terminate(-1); }
 
   const std::string& Name() const { return FName; }
   void SetName(const std::string& AName) { FName = AName; }
   pthread_t Handle() const { return FHandle; }
+  // Known when the constructor returns.
   uint32_t ThreadID() const { return FThreadID.load(); }
   bool Terminated() const { return FTerminated.load(); }
-  bool IsRunning() const { return FIsRunning.load(); }
+  bool IsRunning() const;
   bool FreeOnTerminate() const { return FFreeOnTerminate; }
   void SetFreeOnTerminate(bool AValue) { FFreeOnTerminate = AValue; }
 
-  // Read by the worker thread: assign them before the body can reach them (a long-running body),
-  // or pass them to the constructor.
-  std::function<void(TSimpleThread& ASender, const std::string& AMessage)> OnError;
-  std::function<void(TSimpleThread& ASender)> OnTerminated;
-
- protected:
-  // The body; calls the work handler when there is one.
-  void Execute();
+  const TEvents& Events() const;
 
  private:
-  void StartThread(size_t AStackSize);
+  // What the thread and the object share; the thread keeps it alive after the object is gone.
+  struct TRun;
   struct TAnonymousTag {};
   TSimpleThread(TAnonymousTag, std::string AName, TSimpleThreadProcedure AProcedure);
+  void StartThread(size_t AStackSize, bool AAnonymous);
   static void* ThreadProc(void* AParam);
-  static void* AnonymousThreadProc(void* AParam);
-  void FireTerminatedOnce();
+  static void FireTerminatedOnce(TRun& ARun, TSimpleThread& ASender);
 
   TAutoResetEvent FEvent;
-  std::atomic<bool> FIsRunning{false};
-  TSimpleThreadEvent FOnExecute;
-  TSimpleThreadProcedure FAnonymousProcedure;
+  std::shared_ptr<TRun> FRun;
   std::string FName;
   pthread_t FHandle{};
   bool FStarted = false;
   std::atomic<uint32_t> FThreadID{0};
   bool FFreeOnTerminate = false;
   std::atomic<bool> FTerminated{false};
-  std::atomic<bool> FTerminatedFired{false};
-  std::mutex FStartMutex;  // held by the constructor until the thread fields are stored
 };
 
 // The process-wide priority registry: every registered worker runs at the current priority.

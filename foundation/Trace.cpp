@@ -1,5 +1,7 @@
 #include "Trace.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "Folders.h"
 #include "SimpleThread.h"
@@ -18,6 +21,12 @@ namespace {
 
 // The writer's shared state. It is never destroyed: the writer thread runs until the process ends
 // and must not find its queue gone during static destruction.
+//
+// The writer thread simply stops when the process ends, so lines still queued would be lost: the
+// last lines of a program are often the reason it failed. When the process ends (main returns or
+// exit is called) the queue is drained first, and from then on every line, such as those of static
+// objects' destructors, is written before Trace returns. The waits are bounded, so a sink that
+// hangs cannot keep the process from ending.
 class TTraceWriter {
  public:
   static TTraceWriter& Obj() {
@@ -31,12 +40,21 @@ class TTraceWriter {
       ++FPushed;
     }
     FQueue.Push(std::move(ALine));
+    if (FExiting.load()) Flush(kExitWait);
   }
 
-  void Flush() {
+  // Waits until every line pushed before the call is written, at most ATimeout (negative: no
+  // limit). The writer thread itself never waits for itself.
+  void Flush(std::chrono::milliseconds ATimeout) {
+    if (FWriterThread.load() == std::this_thread::get_id()) return;
     std::unique_lock lock(FProgressMutex);
     const uint64_t target = FPushed;
-    FProgress.wait(lock, [&] { return FWritten >= target; });
+    const auto written = [&] { return FWritten >= target; };
+    if (ATimeout.count() < 0) {
+      FProgress.wait(lock, written);
+    } else {
+      FProgress.wait_for(lock, ATimeout, written);
+    }
   }
 
   int AddListener(std::function<void(const std::string&)> AListener) {
@@ -55,9 +73,17 @@ class TTraceWriter {
     const char* mode = std::getenv("ORVEX_TRACE");
     FToStderr = mode && (std::strcmp(mode, "stderr") == 0 || std::strcmp(mode, "1") == 0);
     FThread = TSimpleThread::CreateAnonymous("DebugTools", [this](TSimpleThread&) { Loop(); });
+    std::atexit([] {
+      auto& writer = Obj();
+      writer.FExiting.store(true);
+      writer.Flush(kExitWait);
+    });
   }
 
+  static constexpr std::chrono::milliseconds kExitWait{5000};
+
   void Loop() {
+    FWriterThread.store(std::this_thread::get_id());
     for (;;) {
       std::string line = FQueue.Pop();
       try {
@@ -95,6 +121,8 @@ class TTraceWriter {
 
   TSuspensionQueue<std::string> FQueue;
   std::unique_ptr<TSimpleThread> FThread;
+  std::atomic<std::thread::id> FWriterThread{};
+  std::atomic<bool> FExiting{false};  // the process is ending: Trace waits for its line
   bool FToStderr = false;
   bool FLogOpened = false;  // used by the writer thread only, as is FLog
   std::FILE* FLog = nullptr;
@@ -130,7 +158,7 @@ std::string Format(const char* AFormat, ...) {
   return result;
 }
 
-void TraceFlush() { TTraceWriter::Obj().Flush(); }
+void TraceFlush() { TTraceWriter::Obj().Flush(std::chrono::milliseconds(-1)); }
 
 std::string TraceLogFileName() {
   std::string program = AppFileName();

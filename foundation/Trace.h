@@ -2,7 +2,9 @@
 
 // The debug trace: every boundary that swallows an error reports it here.
 // Threading: Trace() may be called from any thread and never blocks; lines reach the sinks in the
-// order they were traced, written by the one writer thread "DebugTools".
+// order they were traced, written by the one writer thread "DebugTools". When the process ends
+// (main returns or exit is called) every line traced so far, and every line traced afterwards,
+// reaches the sinks before the process is gone.
 
 #include <functional>
 #include <string>
@@ -17,7 +19,8 @@ void Trace(const std::string& AMessage, const std::string& ATag = kTraceTag);
 // printf-style convenience: Trace(Format("...%s...", x)).
 std::string Format(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));
 
-// Blocks until every line traced before the call has been handed to the sinks.
+// Blocks until every line traced before the call has been handed to the sinks (at once on the
+// writer thread, which would otherwise wait for itself).
 void TraceFlush();
 
 // Where the lines go. By default: a log file "<program>.log" in the user's state folder

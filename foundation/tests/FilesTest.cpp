@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "RunAsUser.h"
 #include "TempFolder.h"
 #include "TraceCapture.h"
 #include "foundation/Folders.h"
@@ -37,6 +44,7 @@ TEST(IniFile, ProfileSemanticsOnRead) {
       {"a missing key gives the default", "Etc", "Missing", "default"},
       {"a missing section gives the default", "Nowhere", "Country", "default"},
       {"sections are kept apart", "Other", "Country", "Other"},
+      {"of a section that appears twice only the first counts", "Etc", "Late", "default"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadIniStr(ini, c.section, c.key, "default"), c.expected) << c.description;
   EXPECT_EQ(ReadIniInt(ini, "Etc", "Number", 7), 42);
@@ -70,6 +78,88 @@ TEST(IniFile, WritesKeepTheRestOfTheFile) {
   TTraceCapture capture;
   WriteIniStr(folder / "no/such/folder/x.ini", "Etc", "K", "v");
   ASSERT_EQ(capture.Matching("Disk.WriteIniStr - ").size(), 1u);
+}
+
+// Writers of different keys of one file, in two threads and in a second process, lose none of
+// them.
+TEST(IniFile, ConcurrentWritersLoseNoKey) {
+  TTempFolder folder;
+  const std::string ini = folder / "shared.ini";
+  constexpr int kWrites = 60;
+  const auto writeKeys = [&](const std::string& AWriter) {
+    for (int i = 0; i < kWrites; ++i) WriteIniInt(ini, "Etc", AWriter + std::to_string(i), i);
+  };
+  TraceFlush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    writeKeys("process");
+    ::_exit(0);
+  }
+  std::thread first(writeKeys, "first"), second(writeKeys, "second");
+  first.join();
+  second.join();
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::vector<std::string> entries;
+  IniSection(ini, "Etc", entries);
+  EXPECT_EQ(entries.size(), 3u * kWrites);
+  for (const std::string writer : {"first", "second", "process"}) {
+    for (int i = 0; i < kWrites; ++i) EXPECT_EQ(ReadIniInt(ini, "Etc", writer + std::to_string(i), -1), i) << writer << i;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary file is left";
+}
+
+TEST(IniFile, WritesKeepTheFilesModeAndLinks) {
+  TTempFolder folder;
+  const std::string ini = folder / "private.ini";
+  SaveTextToFile(ini, "[Etc]\nA=1\n");
+  ::chmod(ini.c_str(), 0640);
+  WriteIniStr(ini, "Etc", "B", "2");
+  struct stat status {};
+  ASSERT_EQ(::stat(ini.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+  // A relative link in another folder: the write lands in the file the link names.
+  std::filesystem::create_directory(folder / "links");
+  const std::string link = folder / "links/link.ini";
+  std::filesystem::create_symlink("../private.ini", link);
+  WriteIniStr(link, "Etc", "C", "3");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Bytes(ini), "[Etc]\nA=1\nB=2\nC=3\n");
+  ASSERT_EQ(::stat(ini.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// A file that exists but cannot be read would lose its contents: the write is refused.
+TEST(IniFile, AnUnreadableFileIsLeftUntouched) {
+  TTempFolder folder;
+  const std::string ini = folder / "locked.ini";
+  const std::string contents = "[Etc]\nKeep=me\n";
+  SaveTextToFile(ini, contents);
+  if (::geteuid() == 0) {
+    // Root reads every file: the write is tried as an ordinary user who may write the folder but
+    // not read the file.
+    ::chmod(folder.Path().c_str(), 0777);
+    ::chmod(ini.c_str(), 0600);
+    bool ok = false;
+    test::RunAsNobody(
+        [&] {
+          WriteIniStr(ini, "Etc", "K", "v");
+          return std::string();
+        },
+        ok);
+    ASSERT_TRUE(ok) << "could not run as " << test::NobodyName();
+  } else {
+    ::chmod(ini.c_str(), 0200);
+    TTraceCapture capture;
+    WriteIniStr(ini, "Etc", "K", "v");
+    EXPECT_EQ(capture.Matching("Disk.WriteIniStr - ").size(), 1u);
+    ::chmod(ini.c_str(), 0600);
+  }
+  EXPECT_EQ(Bytes(ini), contents);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary file is left";
 }
 
 TEST(TextFiles, LoadFileAsUtf8EndsEveryLineWithCrLf) {

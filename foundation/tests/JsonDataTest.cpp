@@ -146,6 +146,14 @@ TEST(JsonData, SetJsonDataStoresParsedValuesOrRemoves) {
   EXPECT_EQ(document.Text(), R"({"o":{"x":[1,2]},"n":3})");
   document.SetJsonData("o", "{broken");
   EXPECT_EQ(document.Text(), R"({"n":3})");
+
+  // Invalid text still makes the object that every member write makes first.
+  TJsonData empty;
+  empty.SetJsonData("o", "{broken");
+  EXPECT_EQ(empty.Text(), "{}");
+  TJsonData scalar(std::string("42"));
+  scalar.SetJsonData("o", "{broken");
+  EXPECT_EQ(scalar.Text(), "{}");
 }
 
 TEST(JsonData, WritesOnANonObjectDocumentStartAFreshObject) {

@@ -132,6 +132,39 @@ TEST(ObserverList, AllObserversShareOneCopyOfTheMessage) {
   EXPECT_EQ(message.GetValues("URL"), "original") << "the sender's document is not touched";
 }
 
+// The code is read from the shared copy for each observer: a handler that rewrites it sends the
+// message on to another handler of the observers after it, in either delivering form.
+TEST(ObserverList, AHandlerThatRewritesTheCodeRedirectsTheObserversAfterIt) {
+  struct TRedirector : TRecorder {
+    using TRecorder::TRecorder;
+    void rp_LoadURL(TJsonData& AMessage) {
+      FJournal.push_back(FName + ":redirect");
+      AMessage.SetValues("Code", "Refresh");
+    }
+    static const THandlerTable& HandlerTable() {
+      static const auto table =
+          THandlerTable::Of<TRedirector>(&TRecorder::HandlerTable(), {{"rp_LoadURL", &TRedirector::rp_LoadURL}});
+      return table;
+    }
+    const THandlerTable& Handlers() const override { return HandlerTable(); }
+  };
+  std::vector<std::string> journal;
+  TObserverList bus;
+  TRecorder later("later", journal), sender("sender", journal);
+  TRedirector redirector("redirector", journal);
+  bus.Add(&later);
+  bus.Add(&sender);
+  bus.Add(&redirector);
+  bus.BroadCast(std::string(R"({"Code":"LoadURL","URL":"u"})"));
+  EXPECT_EQ(journal, (std::vector<std::string>{"redirector:redirect", "sender:Refresh", "later:Refresh"}));
+  EXPECT_EQ(bus.LastCommand(), "LoadURL");
+
+  journal.clear();
+  TJsonData message(std::string(R"({"Code":"LoadURL","URL":"u"})"));
+  bus.BroadCastToOther(&sender, message);
+  EXPECT_EQ(journal, (std::vector<std::string>{"redirector:redirect", "later:Refresh"}));
+}
+
 TEST(ObserverList, RegistrationDuringADelivery) {
   std::vector<std::string> journal;
   TObserverList bus;

@@ -142,3 +142,48 @@ TEST(ThreadPriority, RegisteredThreadsFollowTheCurrentPriority) {
   SetThreadsPriority(0);
   EXPECT_EQ(::getpriority(PRIO_PROCESS, tid), 0);
 }
+
+TEST(SimpleThread, TheThreadIdIsKnownWhenTheConstructorReturns) {
+  for (int i = 0; i < 20; ++i) {
+    TSimpleThread thread("Id", [](TSimpleThread&) {});
+    EXPECT_NE(thread.ThreadID(), 0u);
+    const auto anonymous = TSimpleThread::CreateAnonymous("AnonId", [](TSimpleThread&) {});
+    EXPECT_NE(anonymous->ThreadID(), 0u);
+  }
+}
+
+TEST(SimpleThread, TerminateAndWaitReturnsAfterOnTerminated) {
+  std::atomic<bool> terminatedDone{false};
+  TSimpleThread thread(
+      "Waited",
+      [](TSimpleThread& AThread) {
+        while (!AThread.Terminated()) AThread.Sleep(20);
+      },
+      TSimpleThread::TEvents{nullptr, [&](TSimpleThread&) {
+                               std::this_thread::sleep_for(100ms);
+                               terminatedDone = true;
+                             }});
+  thread.TerminateAndWait();
+  EXPECT_TRUE(terminatedDone.load());
+  EXPECT_FALSE(thread.IsRunning());
+}
+
+// A body that frees its own object: the thread ends without touching the freed object, and
+// OnTerminated, which would need it, is not called.
+TEST(SimpleThread, ABodyMayDestroyItsOwnObject) {
+  TTraceCapture capture;
+  std::atomic<bool> terminatedCalled{false};
+  std::promise<void> go;
+  auto goSignal = go.get_future();
+  auto* owner = new std::unique_ptr<TSimpleThread>();
+  *owner = std::make_unique<TSimpleThread>(
+      "SelfFreeing",
+      [&, owner](TSimpleThread&) {
+        goSignal.wait();
+        delete owner;
+      },
+      TSimpleThread::TEvents{nullptr, [&](TSimpleThread&) { terminatedCalled = true; }});
+  go.set_value();
+  EXPECT_TRUE(Eventually([&] { return !capture.Matching("Terminated (SelfFreeing)").empty(); }));
+  EXPECT_FALSE(terminatedCalled.load());
+}

@@ -3,7 +3,11 @@
 #include <chrono>
 #include <regex>
 #include <thread>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TempFolder.h"
 #include "TraceCapture.h"
@@ -15,6 +19,7 @@
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "foundation/TextFiles.h"
+#include "foundation/Trace.h"
 
 using namespace foundation;
 
@@ -50,6 +55,65 @@ TEST(NamedShareMemory, SlotsHoldTextAcrossCallsAndRefuseWhatDoesNotFit) {
   EXPECT_FALSE(TNamedShareMemory::Write(name, fits + "b"));
   EXPECT_EQ(TNamedShareMemory::Read(name), fits) << "a refused text leaves the slot as it was";
   EXPECT_NE(TNamedShareMemory::ShmName("a/b"), TNamedShareMemory::ShmName("a_b"));
+}
+
+// Any process of the user may put an object under a slot's name; one smaller than a slot is not
+// mapped (touching it beyond its end would kill the process) and reads as empty text.
+TEST(NamedShareMemory, ASlotSmallerThanASlotReadsAsEmpty) {
+  struct {
+    const char* description;
+    std::string contents;
+  } cases[] = {{"an empty object", ""}, {"an object of two characters", std::string("a\0b\0", 4)}};
+  for (const auto& c : cases) {
+    const std::string name = "ShortSlot-" + RandomText(8);
+    const std::string shm = TNamedShareMemory::ShmName(name);
+    const int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, c.contents.data(), c.contents.size()), static_cast<ssize_t>(c.contents.size()));
+    ::close(fd);
+    TTraceCapture capture;
+    EXPECT_EQ(TNamedShareMemory::Read(name), "") << c.description;
+    EXPECT_EQ(capture.Matching("[ERROR] MapViewOfFile = ").size(), 1u) << c.description;
+    ::shm_unlink(shm.c_str());
+  }
+}
+
+// Slots carry the user in their name, are the user's alone, and go when the process that made
+// them ends, so that a later run never reads an earlier run's text; a slot that another process
+// made stays for it.
+TEST(NamedShareMemory, SlotsArePrivateAndEndWithTheProcessThatMadeThem) {
+  const std::string name = "RunSlot-" + RandomText(8);
+  const std::string shm = TNamedShareMemory::ShmName(name);
+  EXPECT_NE(shm.find("." + std::to_string(::geteuid()) + "."), std::string::npos) << shm;
+
+  TraceFlush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool written = TNamedShareMemory::Write(name, "an earlier run");
+    std::exit(written ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(TNamedShareMemory::Read(name), "");
+  EXPECT_LT(::shm_open(shm.c_str(), O_RDONLY, 0), 0) << "the ended process left its slot behind";
+
+  ASSERT_TRUE(TNamedShareMemory::Write(name, "this run"));
+  struct stat status_ {};
+  ASSERT_EQ(::stat(("/dev/shm" + shm).c_str(), &status_), 0);
+  EXPECT_EQ(status_.st_mode & 0777, 0600u);
+  TNamedShareMemory::RemoveOwnSlots();
+  EXPECT_LT(::shm_open(shm.c_str(), O_RDONLY, 0), 0);
+
+  const std::string othersName = "OthersSlot-" + RandomText(8);
+  const std::string others = TNamedShareMemory::ShmName(othersName);
+  const int fd = ::shm_open(others.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(TNamedShareMemory::Write(othersName, "shared"));
+  TNamedShareMemory::RemoveOwnSlots();
+  EXPECT_EQ(TNamedShareMemory::Read(othersName), "shared");
+  ::shm_unlink(others.c_str());
 }
 
 TEST(Shell, RunCommandCapturesBothStreamsInTheFolder) {

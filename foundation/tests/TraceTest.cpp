@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -39,4 +40,29 @@ TEST(Trace, GoesToTheLogFile) {
   Trace(marker);
   TraceFlush();
   EXPECT_NE(LoadFileAsUTF8(TraceLogFileName()).find("[Tov] " + marker), std::string::npos) << TraceLogFileName();
+}
+
+namespace {
+
+// A static object made before the first line is traced, so that its destructor runs after the
+// trace has been drained at the end of the process.
+struct TTracesWhenDestroyed {
+  ~TTracesWhenDestroyed() { Trace("traced by a static destructor"); }
+};
+
+}  // namespace
+
+// A program's last lines, among them those of its static objects' destructors, reach the sink
+// when the process ends through exit (as it does when main returns).
+TEST(TraceDeathTest, LinesUpToTheEndOfTheProcessAreWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("ORVEX_TRACE", "stderr", 1);
+        ::setenv("XDG_STATE_HOME", "/dev/null/", 1);  // no log file: standard error only
+        static TTracesWhenDestroyed tracesWhenDestroyed;
+        for (int i = 0; i < 3000; ++i) Trace(Format("line %d", i));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "line 2999.*traced by a static destructor");
 }

@@ -97,7 +97,7 @@ void TUDPSocket::SendTo(const std::string& AHost, int32_t APort, const std::stri
 }
 
 void TUDPSocket::SendTo(const std::string& AHost, int32_t APort, const void* AData, int32_t ASize) {
-  if (!FActive.load()) return;
+  if (!FOpen.load()) return;
   FSendQueue.Push(std::make_unique<TPacketUDP>(AHost, APort, AData, std::max(ASize, 0)));
 }
 

@@ -59,9 +59,10 @@ class TUDPSocket {
   void Start(bool ANeedBinding);
   void Stop();
 
-  // Queues one datagram to AHost (a dotted IPv4 address; no name look-up) and APort. Datagrams are
-  // dropped unless the socket is bound, since only a bound socket is served: an unserved queue
-  // would only grow. A host that is not an address is dropped by the worker without a report.
+  // Queues one datagram to AHost (a dotted IPv4 address; no name look-up) and APort. Nothing happens
+  // while no socket is open. A socket opened without binding is not served, so what is queued then
+  // waits and goes out, in order, once the socket is started with binding. A host that is not an
+  // address is dropped by the worker without a report.
   void SendTo(const std::string& AHost, int32_t APort, const std::string& AText);
   void SendTo(const std::string& AHost, int32_t APort, const void* AData, int32_t ASize);
 

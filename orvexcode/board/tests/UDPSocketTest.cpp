@@ -47,8 +47,8 @@ class TInbox {
   std::vector<TDatagram> FItems;
 };
 
-// A socket bound on loopback to a port of the system's choice.
-void StartOnLoopback(TUDPSocket& ASocket, udp::socket& AProbe) {
+// Sets the socket to bind on loopback to a port of the system's choice.
+void PrepareLoopback(TUDPSocket& ASocket, udp::socket& AProbe) {
   // Asks the system for a free port, then lets the component bind it.
   AProbe.open(udp::v4());
   AProbe.bind(udp::endpoint(asio::ip::make_address_v4(kLoopback), 0));
@@ -56,6 +56,11 @@ void StartOnLoopback(TUDPSocket& ASocket, udp::socket& AProbe) {
   AProbe.close();
   ASocket.SetBindHost(kLoopback);
   ASocket.SetPort(port);
+}
+
+// A socket bound on loopback to a port of the system's choice.
+void StartOnLoopback(TUDPSocket& ASocket, udp::socket& AProbe) {
+  PrepareLoopback(ASocket, AProbe);
   ASocket.Start(true);
 }
 
@@ -102,8 +107,34 @@ TEST_F(UDPSocketTest, AnEmptyTextLeavesAsOneZeroLengthDatagram) {
   EXPECT_EQ(peer.receive_from(asio::buffer(buffer), from), 4u);
 }
 
-// Datagrams sent when they could not leave, or to no usable destination, are dropped: the one
-// sent afterwards is the first to arrive, and nothing is traced.
+// A datagram sent while no socket is open is dropped; one sent while the socket is open but not
+// bound waits in the queue and leaves, first and in order, once the socket is started with binding.
+TEST_F(UDPSocketTest, DatagramsSentBeforeBindingWaitForTheStart) {
+  TUDPSocket receiver, sender;
+  TInbox inbox;
+  inbox.Attach(receiver);
+  StartOnLoopback(receiver, FProbe);
+
+  PrepareLoopback(sender, FProbe);
+  sender.SendTo(kLoopback, receiver.Port(), "before start");
+  sender.Start(false);
+  EXPECT_FALSE(sender.Active());
+  EXPECT_FALSE(sender.IsServer());
+  sender.SendTo(kLoopback, receiver.Port(), "queued 1");
+  sender.SendTo(kLoopback, receiver.Port(), "queued 2");
+  sender.Start(true);
+  EXPECT_TRUE(sender.Active());
+  sender.SendTo(kLoopback, receiver.Port(), "after binding");
+
+  const auto got = inbox.WaitFor(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].Payload, "queued 1");
+  EXPECT_EQ(got[1].Payload, "queued 2");
+  EXPECT_EQ(got[2].Payload, "after binding");
+}
+
+// Datagrams to no usable destination are dropped: the one sent afterwards is the first to arrive,
+// and nothing is traced.
 TEST_F(UDPSocketTest, UnsendableDatagramsAreDroppedSilently) {
   TUDPSocket receiver, sender;
   TInbox inbox;
@@ -111,12 +142,6 @@ TEST_F(UDPSocketTest, UnsendableDatagramsAreDroppedSilently) {
   StartOnLoopback(receiver, FProbe);
   foundation::TTraceCapture capture;
 
-  sender.SendTo(kLoopback, receiver.Port(), "before start");
-  sender.Start(false);
-  EXPECT_FALSE(sender.Active());
-  EXPECT_FALSE(sender.IsServer());
-  sender.SendTo(kLoopback, receiver.Port(), "started without binding");
-  sender.Stop();
   StartOnLoopback(sender, FProbe);
   sender.SendTo("localhost", receiver.Port(), "a name, not an address");
   sender.SendTo("127.0.0", receiver.Port(), "short address");
