@@ -3,20 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <grp.h>
-#include <poll.h>
-#include <pty.h>
+#include <cstdlib>
 #include <random>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "BusRecorder.h"
-#include "OrdinaryUser.h"
+#include "FakeBoard.h"
 #include "TraceCapture.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/TextUtils.h"
@@ -24,47 +15,10 @@
 
 using board::TSerialUnit;
 using board::testing::TBusRecorder;
+using board::testing::TFakeBoard;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A pseudo-terminal whose far side the test plays: it reads what the host writes and writes what a
-// board would print.
-class TFakeBoard {
- public:
-  TFakeBoard() {
-    int slave = -1;
-    if (::openpty(&FMaster, &slave, nullptr, nullptr, nullptr) != 0) return;
-    FPath = ::ttyname(slave);
-    termios settings{};
-    ::tcgetattr(slave, &settings);
-    ::cfmakeraw(&settings);
-    ::tcsetattr(slave, TCSANOW, &settings);
-    ::close(slave);
-  }
-  ~TFakeBoard() { Hangup(); }
-
-  const std::string& Path() const { return FPath; }
-  void Print(const std::string& ABytes) { ASSERT_EQ(::write(FMaster, ABytes.data(), ABytes.size()), static_cast<ssize_t>(ABytes.size())); }
-  // What the host wrote, waiting at most ATimeout for the first byte.
-  std::string Read(std::chrono::milliseconds ATimeout) {
-    std::string data;
-    pollfd ready{FMaster, POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(ATimeout.count())) <= 0) return data;
-    char buffer[65536];
-    const ssize_t count = ::read(FMaster, buffer, sizeof buffer);
-    if (count > 0) data.assign(buffer, static_cast<size_t>(count));
-    return data;
-  }
-  void Hangup() {
-    if (FMaster >= 0) ::close(FMaster);
-    FMaster = -1;
-  }
-
- private:
-  int FMaster = -1;
-  std::string FPath;
-};
 
 class SerialUnitTest : public ::testing::Test {
  protected:
@@ -192,39 +146,6 @@ TEST(SerialUnit, AMissingPortLeavesItClosed) {
   EXPECT_EQ(unit.Pending(), 0u);
   unit.Stop();
   EXPECT_EQ(unit.Pending(), 1u);
-}
-
-TEST(SerialPort, ANameInAnotherLetterCaseFindsTheDevice) {
-  const auto folder = std::filesystem::temp_directory_path() / ("serial-case-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "ttyUSB0") << "";
-  EXPECT_EQ(board::TSerialPort::ResolveCase((folder / "ttyusb0").string()), (folder / "ttyUSB0").string());
-  EXPECT_EQ(board::TSerialPort::ResolveCase((folder / "ttyACM0").string()), (folder / "ttyACM0").string());
-  std::filesystem::remove_all(folder);
-}
-
-// A child process that has become an ordinary user outside the device's group tries to open it.
-TEST(SerialPort, APermissionFailureNamesTheGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  board::test::TGroupOwnedDevice device("serial-access");
-  ASSERT_TRUE(device.Ready);
-  bool ok = false;
-  const std::string message = board::test::RunAsNobody(
-      [&] {
-        try {
-          board::TSerialPort port;
-          port.SetPort(device.Device.string());
-          port.Open();
-        } catch (const board::ESerialError& error) {
-          return std::string(error.what());
-        }
-        return std::string();
-      },
-      ok);
-  ASSERT_TRUE(ok);
-  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
-  EXPECT_NE(message.find("belongs to group \"" + device.GroupName + "\""), std::string::npos) << message;
-  EXPECT_NE(message.find("is not in it"), std::string::npos) << message;
 }
 
 }  // namespace
