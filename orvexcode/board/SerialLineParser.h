@@ -39,6 +39,7 @@ class TSerialLineParser {
   void StartView(const std::string& ALine);
   void EndView(const std::string& ALine);
   void AppendText(const std::string& AText);
+  void TrimText();
 
   std::recursive_mutex FCS;  // guards the fields below
   std::string FBuffer;
