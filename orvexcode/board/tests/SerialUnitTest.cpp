@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "BusRecorder.h"
 #include "FakeBoard.h"
@@ -107,6 +109,26 @@ TEST_F(SerialUnitTest, BadInputGivesNeutralResults) {
   EXPECT_TRUE(FUnit.Connected());
 }
 
+TEST_F(SerialUnitTest, AStalledWriteKeepsNoCallerWaiting) {
+  // The far side reads nothing, so the worker fills the terminal's buffer and waits in its write.
+  const std::string big(1 << 20, 'x');
+  FUnit.Write(big);
+  std::this_thread::sleep_for(300ms);
+  const auto start = std::chrono::steady_clock::now();
+  FUnit.WriteLn("print(1)");
+  EXPECT_TRUE(FUnit.Connected());
+  EXPECT_EQ(FUnit.Pending(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  // Once the far side reads again, the stalled chunk arrives whole and the next one follows it.
+  std::string typed;
+  while (typed.size() < big.size() + 10) {
+    const std::string more = FBoard.Read(2000ms);
+    if (more.empty()) break;
+    typed += more;
+  }
+  EXPECT_TRUE(typed == big + "print(1)\n\r") << typed.size() << " bytes typed";
+}
+
 TEST_F(SerialUnitTest, AVanishingDeviceIsReportedOnceAndClosed) {
   foundation::TTraceCapture trace;
   FUnit.SaveToFile("big.py", std::string(200, 'x') + "\n", true);
@@ -135,6 +157,44 @@ TEST(Serial, FinalisingTheCoreEndsTheLink) {
         std::_Exit(connected && !board::TSerial::Obj().Connected() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The facade's state may be asked for by another thread while the main thread connects and
+// closes.
+TEST(Serial, ConnectedMayBeAskedFromAnyThread) {
+  TFakeBoard board;
+  std::atomic<bool> stop{false};
+  std::thread asker([&] {
+    while (!stop.load()) static_cast<void>(board::TSerial::Obj().Connected());
+  });
+  for (int i = 0; i < 20; ++i) {
+    board::TSerial::Obj().Connect(board.Path());
+    EXPECT_TRUE(board::TSerial::Obj().Connected());
+    board::TSerial::Obj().Close();
+    EXPECT_FALSE(board::TSerial::Obj().Connected());
+  }
+  stop.store(true);
+  asker.join();
+  // The announcements of these connections are not for later tests.
+  foundation::TDispatcher::Current()->ProcessPending();
+}
+
+// The parser hears the request while it handles the line and answers through the facade, which
+// queues the answer on the connection the parser belongs to.
+TEST(Serial, TheBoardsRestartRequestIsTypedIntoIt) {
+  TFakeBoard board;
+  board::TSerial::Obj().Connect(board.Path());
+  ASSERT_TRUE(board::TSerial::Obj().Connected());
+  board.Print("### System.Reboot\r\n");
+  std::string typed;
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while (typed.find("\n\r") == std::string::npos && std::chrono::steady_clock::now() < end) {
+    foundation::TDispatcher::Current()->ProcessFor(10ms);
+    typed += board.Read(10ms);
+  }
+  EXPECT_EQ(typed, "import machine; machine.reset()\n\r");
+  board::TSerial::Obj().Close();
+  foundation::TDispatcher::Current()->ProcessPending();
 }
 
 TEST(SerialUnit, AMissingPortLeavesItClosed) {
