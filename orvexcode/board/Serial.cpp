@@ -21,8 +21,13 @@ TSerial& TSerial::Obj() {
 
 TSerial::TSerial() = default;
 
+void TSerial::SetUnit(std::unique_ptr<TSerialUnit> AUnit) {
+  std::scoped_lock lock(FUnitCS);
+  FSerialUnit = std::move(AUnit);
+}
+
 void TSerial::EnsureConnection() {
-  if (!FSerialUnit) FSerialUnit = std::make_unique<TSerialUnit>();
+  if (!FSerialUnit) SetUnit(std::make_unique<TSerialUnit>());
 }
 
 void TSerial::OpenNew(const std::string& APort, const char* ACaller) {
@@ -37,7 +42,7 @@ void TSerial::OpenNew(const std::string& APort, const char* ACaller) {
     unit->Close();
     return;
   }
-  FSerialUnit = std::move(unit);
+  SetUnit(std::move(unit));
 }
 
 void TSerial::Connect(const std::string& AText) {
@@ -49,8 +54,12 @@ void TSerial::Open() { OpenNew(Port(), "TSerial.Open"); }
 
 void TSerial::Close() {
   if (!FSerialUnit) return;
-  FSerialUnit->Close();
-  FSerialUnit.reset();
+  std::unique_ptr<TSerialUnit> unit;
+  {
+    std::scoped_lock lock(FUnitCS);
+    unit = std::move(FSerialUnit);
+  }
+  unit->Close();
 }
 
 void TSerial::Terminate() {
@@ -59,6 +68,7 @@ void TSerial::Terminate() {
       FSerialUnit->Terminate();
       // The worker was only told to stop and may still be leaving its loop at program end, so the
       // connection it uses is left alive.
+      std::scoped_lock lock(FUnitCS);
       static_cast<void>(FSerialUnit.release());
     }
   } catch (const std::exception& error) {
@@ -66,7 +76,10 @@ void TSerial::Terminate() {
   }
 }
 
-bool TSerial::Connected() const { return FSerialUnit && FSerialUnit->Connected(); }
+bool TSerial::Connected() const {
+  std::scoped_lock lock(FUnitCS);
+  return FSerialUnit && FSerialUnit->Connected();
+}
 
 std::string TSerial::Port() const { return FSerialUnit ? FSerialUnit->Port() : std::string(); }
 

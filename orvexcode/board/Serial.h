@@ -2,9 +2,10 @@
 
 // The process-wide facade of the board link: one connection at a time, built anew by every
 // Connect or Open and forgotten by Close; every forwarding call does nothing without a connection.
-// Threading: main thread (the bus handlers and the terminal call it).
+// Threading: main thread (the bus handlers and the terminal call it); Connected from any thread.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ class TSerial {
   void EnsureConnection();
   void OpenNew(const std::string& APort, const char* ACaller);
 
+  void SetUnit(std::unique_ptr<TSerialUnit> AUnit);
+
+  // Only the main thread changes FSerialUnit, and reads it without the lock; other threads read it
+  // under FUnitCS.
+  mutable std::mutex FUnitCS;
   std::unique_ptr<TSerialUnit> FSerialUnit;
 };
 

@@ -95,6 +95,7 @@ void TSerialLineParser::Execute(const std::string& AText) {
 
 std::string TSerialLineParser::GetText() {
   std::scoped_lock lock(FCS);
+  TrimText();
   std::string text;
   text.swap(FText);
   FTextMayHoldBackspace = false;
@@ -136,6 +137,12 @@ std::string TSerialLineParser::Shown(const std::string& ALine) {
 
 void TSerialLineParser::AppendText(const std::string& AText) {
   FText += AText;
+  // Trimmed only once half the cap again has gathered above it, so that a board printing while
+  // nobody collects costs a move of the kept text per half a cap, not per line.
+  if (FText.size() > kMaxText + kMaxText / 2) TrimText();
+}
+
+void TSerialLineParser::TrimText() {
   if (FText.size() > kMaxText) FText.erase(0, CharBoundaryBefore(FText, FText.size() - kMaxText));
 }
 

@@ -63,6 +63,7 @@ class TSerialLineParser {
   void EndView(const std::string& ALine);
   void AppendText(const std::string& AText);
   std::string Shown(const std::string& ALine);
+  void TrimText();
 
   std::recursive_mutex FCS;  // guards the fields below
   std::string FBuffer;

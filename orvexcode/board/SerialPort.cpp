@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,7 +46,19 @@ void TSerialPort::Open() {
       const std::string problem = PortAccessProblem(path);
       if (!problem.empty()) message += "; " + problem;
     }
+    // Another program asked for the device alone (TIOCEXCL).
+    if (error == EBUSY) message += "; another program holds it open";
     throw ESerialError(message);
+  }
+  // Two readers of one device each get part of the board's output, so a device that another
+  // program holds is not taken. Programs that lock the device agree through the lock; the terminal
+  // flag then keeps out programs that merely open it. The lock comes before any setting is
+  // changed, so that the holder's settings stay as they are.
+  if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(file);
+    if (error == EWOULDBLOCK) throw ESerialError(Format("cannot open %s: another program holds it open", path.c_str()));
+    throw ESerialError(Format("cannot lock %s: %s", path.c_str(), ErrorText(error).c_str()));
   }
   termios settings{};
   if (::tcgetattr(file, &settings) != 0) {
@@ -75,17 +88,22 @@ void TSerialPort::Open() {
     ::close(file);
     throw ESerialError("cannot create a pipe: " + ErrorText(error));
   }
+  // From here on, opening the device again fails for other programs (for ordinary users; the
+  // superuser is let through and only the lock above stops it).
+  ::ioctl(file, TIOCEXCL);
   uint64_t generation;
   {
     std::scoped_lock lock(FMutex);
     FPending.clear();
+    FDeliveryPosted = false;
     FGoneReason.clear();
     generation = ++FGeneration;
   }
+  FOpenPath = path;
   FFile = file;
   FGone.store(false);
   FAborted.store(false);
-  FReader = std::thread(&TSerialPort::ReadLoop, this, FFile, FWake[0], generation);
+  FReader = std::thread(&TSerialPort::ReadLoop, this, file, FWake[0], generation);
   if (OnAfterOpen) OnAfterOpen();
 }
 
@@ -95,29 +113,36 @@ void TSerialPort::Close() {
     std::scoped_lock lock(FMutex);
     ++FGeneration;
     FPending.clear();
+    // A delivery task still on its way belongs to the old generation and finds nothing, so the
+    // next opening posts its own.
+    FDeliveryPosted = false;
   }
   FDrained.notify_all();
   const char wake = 0;
   [[maybe_unused]] const auto written = ::write(FWake[1], &wake, 1);
   if (FReader.joinable()) FReader.join();
+  const int file = FFile.exchange(-1);
   // Unsent output is dropped, so that closing never waits for a device that takes no more data.
-  ::tcflush(FFile, TCIOFLUSH);
-  ::close(FFile);
+  ::tcflush(file, TCIOFLUSH);
+  // A pseudo-terminal outlives this opening when its other side keeps it, and would keep the flag.
+  ::ioctl(file, TIOCNXCL);
+  ::close(file);
   ::close(FWake[0]);
   ::close(FWake[1]);
-  FFile = -1;
   FWake[0] = FWake[1] = -1;
 }
 
 void TSerialPort::Write(const std::string& AData) {
   using TClock = std::chrono::steady_clock;
-  if (FFile < 0) throw ESerialError("the port is not open");
+  const int file = FFile.load();
+  if (file < 0) throw ESerialError("the port is not open");
+  const char* port = FOpenPath.c_str();
   size_t done = 0;
   auto progress = TClock::now();
   while (done < AData.size()) {
     if (FAborted.load()) throw ESerialError("the write was abandoned");
-    if (FGone.load()) throw ESerialError(Format("%s has gone: %s", FPort.c_str(), GoneReason().c_str()));
-    const ssize_t written = ::write(FFile, AData.data() + done, AData.size() - done);
+    if (FGone.load()) throw ESerialError(Format("%s has gone: %s", port, GoneReason().c_str()));
+    const ssize_t written = ::write(file, AData.data() + done, AData.size() - done);
     if (written > 0) {
       done += static_cast<size_t>(written);
       progress = TClock::now();
@@ -127,14 +152,14 @@ void TSerialPort::Write(const std::string& AData) {
     if (error == EINTR) continue;
     if (error == EAGAIN) {
       if (TClock::now() - progress > std::chrono::milliseconds(kWriteStallMs)) {
-        throw ESerialError(Format("%s takes no data", FPort.c_str()));
+        throw ESerialError(Format("%s takes no data", port));
       }
-      pollfd ready{FFile, POLLOUT, 0};
+      pollfd ready{file, POLLOUT, 0};
       ::poll(&ready, 1, 100);
       continue;
     }
     if (error == EIO || error == ENXIO || error == ENODEV) MarkGone(ErrorText(error));
-    throw ESerialError(Format("cannot write to %s: %s", FPort.c_str(), ErrorText(error).c_str()));
+    throw ESerialError(Format("cannot write to %s: %s", port, ErrorText(error).c_str()));
   }
 }
 
@@ -184,12 +209,32 @@ void TSerialPort::Deliver(uint64_t AGeneration) {
   std::string bytes;
   {
     std::scoped_lock lock(FMutex);
-    FDeliveryPosted = false;
+    // A task of an earlier opening leaves the flag alone: it belongs to the current one.
     if (FGeneration != AGeneration) return;
-    bytes.swap(FPending);
+    // The flag stays set while this task works, so that the reader posts no task behind it.
+    if (FPending.size() <= kMaxDelivery) {
+      bytes.swap(FPending);
+    } else {
+      bytes.assign(FPending, 0, kMaxDelivery);
+      FPending.erase(0, kMaxDelivery);
+    }
   }
   FDrained.notify_all();
+  const std::weak_ptr<bool> alive = FAlive;
   if (!bytes.empty() && OnReceive) OnReceive(bytes);
+  if (!alive.lock()) return;
+  {
+    std::scoped_lock lock(FMutex);
+    if (FGeneration != AGeneration) return;
+    FDeliveryPosted = !FPending.empty();
+    if (!FDeliveryPosted) return;
+  }
+  // The dispatcher runs every task that is due before it goes back to its loop, tasks posted while
+  // it runs included. What arrived meanwhile therefore waits for a timer that comes due after this
+  // task's work, and the loop gets its turn in between.
+  FOwner.Dispatcher()->PostDelayed(std::chrono::milliseconds(1), [this, alive, AGeneration] {
+    if (alive.lock()) Deliver(AGeneration);
+  });
 }
 
 void TSerialPort::MarkGone(const std::string& AReason) {

@@ -1,13 +1,14 @@
 #pragma once
 
-// One serial device opened through termios at 115200 8N1 without flow control, with a reader thread
-// that hands received bytes to the thread that created the port (through its dispatcher), in order
-// and without null bytes. A device that vanishes (a board unplugged, a closed pseudo-terminal) is
-// noticed by the reader and by a failing write, and reported once through OnGone.
-// Threading: Open, Close, Write and the setters belong to one thread at a time (the serial
-// connection guards them with its lock); Abort, Connected and Gone may be called from any thread.
-// OnReceive runs on the creating thread; OnArrival runs on the reader thread; OnGone runs on the
-// reader thread or the writing thread.
+// One serial device opened through termios at 115200 8N1 without flow control, for this program
+// alone, with a reader thread that hands received bytes to the thread that created the port
+// (through its dispatcher), in order, without null bytes and a bounded amount per task. A device
+// that vanishes (a board unplugged, a closed pseudo-terminal) is noticed by the reader and by a
+// failing write, and reported once through OnGone.
+// Threading: Open, Close and the setters belong to one thread at a time, and Write runs on one
+// thread at a time but never during Open or Close (the serial connection guards both); Abort,
+// IsOpen, Connected and Gone may be called from any thread. OnReceive runs on the creating thread;
+// OnArrival runs on the reader thread; OnGone runs on the reader thread or the writing thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -36,6 +37,9 @@ class TSerialPort {
   static constexpr size_t kMaxPending = 64 * 1024;
   // A write that makes no progress for this long gives up.
   static constexpr int kWriteStallMs = 5000;
+  // The most received bytes handed to OnReceive in one task of the creating thread; the rest
+  // follows in later tasks, so that a flood of output never keeps that thread from its loop.
+  static constexpr size_t kMaxDelivery = 16 * 1024;
 
   TSerialPort();
   ~TSerialPort();
@@ -45,11 +49,12 @@ class TSerialPort {
   const std::string& Port() const { return FPort; }
   void SetPort(const std::string& APort) { FPort = APort; }
 
-  // Raises ESerialError with the reason; on success calls OnAfterOpen.
+  // Raises ESerialError with the reason, also when another program holds the device open; on
+  // success calls OnAfterOpen.
   void Open();
   // Never raises; a closed port stays closed.
   void Close();
-  bool IsOpen() const { return FFile >= 0; }
+  bool IsOpen() const { return FFile.load() >= 0; }
   bool Connected() const { return IsOpen() && !FGone.load(); }
   bool Gone() const { return FGone.load(); }
   std::string GoneReason() const;
@@ -78,18 +83,22 @@ class TSerialPort {
   void Deliver(uint64_t AGeneration);
 
   std::string FPort = "/dev/ttyS0";
-  int FFile = -1;
+  std::string FOpenPath;  // the device Open opened: Write's messages name it, whatever SetPort does meanwhile
+  std::atomic<int> FFile{-1};
   int FWake[2] = {-1, -1};  // a pipe that ends the reader's wait
   std::thread FReader;
   std::atomic<bool> FAborted{false};
   std::atomic<bool> FGone{false};
   std::atomic<uint64_t> FGeneration{0};  // changes on every open and close; stale deliveries are dropped
   foundation::THandleComponent FOwner;
+  // Later parts of a large delivery wait on the dispatcher's timer, which THandleComponent does not
+  // guard; they hold this weakly and are skipped once the port has been destroyed.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   mutable std::mutex FMutex;  // guards FPending, FDeliveryPosted and FGoneReason
   std::condition_variable FDrained;
   std::string FPending;
-  bool FDeliveryPosted = false;
+  bool FDeliveryPosted = false;  // a delivery task of the current generation is on its way or running
   std::string FGoneReason;
 };
 

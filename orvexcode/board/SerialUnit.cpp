@@ -33,17 +33,25 @@ TSerialUnit::~TSerialUnit() {
 }
 
 void TSerialUnit::Open() {
-  std::scoped_lock lock(FCS);
-  FSendBuffer.clear();
-  FDecoder.Clear();
-  FComPort.Open();
+  // A write still going to an earlier opening gives up, so that FWriteCS is free soon.
+  if (FComPort.IsOpen()) FComPort.Abort();
+  {
+    std::scoped_lock writing(FWriteCS);
+    std::scoped_lock lock(FCS);
+    FSendBuffer.clear();
+    FDecoder.Clear();
+    FComPort.Open();
+  }
+  // The parser calls into the link (a restart request) while it holds its own lock, so its lock is
+  // never taken inside FCS.
   FSerialLineParser.Clear();
 }
 
 void TSerialUnit::Shutdown() {
   FIsTerminated.store(true);
-  // A write blocked on a device that takes no data gives up, so that the lock below is released.
+  // A write blocked on a device that takes no data gives up, so that FWriteCS is released.
   FComPort.Abort();
+  std::scoped_lock writing(FWriteCS);
   std::scoped_lock lock(FCS);
   FComPort.Close();
   FComPort.OnAfterOpen = nullptr;
@@ -71,6 +79,7 @@ void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
     } catch (const std::exception& error) {
       Trace("TSerialUnit.on_FSimpleThread_Execute - " + std::string(error.what()));
       {
+        std::scoped_lock writing(FWriteCS);
         std::scoped_lock lock(FCS);
         FSendBuffer.clear();
         // A vanished device is closed here, so that it is reported once.
@@ -83,15 +92,21 @@ void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
 }
 
 void TSerialUnit::SendNext() {
-  std::scoped_lock lock(FCS);
-  if (!FComPort.IsOpen()) return;
-  if (FComPort.Gone()) throw ESerialError(FComPort.Port() + " has gone: " + FComPort.GoneReason());
-  if (FSendBuffer.empty() || FSerialLock.IsLocked()) return;
-  const std::string chunk = std::move(FSendBuffer.front());
-  FSendBuffer.pop_front();
-  // Locked before writing: an answer that comes back while the write is still returning must
-  // find the lock set, or it would be lost and the next chunk would wait for the time-out.
-  FSerialLock.Lock();
+  std::scoped_lock writing(FWriteCS);
+  std::string chunk;
+  {
+    std::scoped_lock lock(FCS);
+    if (!FComPort.IsOpen()) return;
+    if (FComPort.Gone()) throw ESerialError(FComPort.Port() + " has gone: " + FComPort.GoneReason());
+    if (FSendBuffer.empty() || FSerialLock.IsLocked()) return;
+    chunk = std::move(FSendBuffer.front());
+    FSendBuffer.pop_front();
+    // Locked before writing: an answer that comes back while the write is still returning must
+    // find the lock set, or it would be lost and the next chunk would wait for the time-out.
+    FSerialLock.Lock();
+  }
+  // A device that takes data slowly or not at all holds up only this thread: callers queueing
+  // chunks need FCS alone.
   FComPort.Write(chunk);
 }
 
@@ -151,10 +166,7 @@ void TSerialUnit::UploadFile(const std::string& AFilename, const std::string& AA
   if (!foundation::Trim(text).empty()) SaveToFile(AAs, text, ANeedStop);
 }
 
-bool TSerialUnit::Connected() {
-  std::scoped_lock lock(FCS);
-  return FComPort.Connected();
-}
+bool TSerialUnit::Connected() const { return FComPort.Connected(); }
 
 std::string TSerialUnit::Port() {
   std::scoped_lock lock(FCS);

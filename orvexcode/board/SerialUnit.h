@@ -4,9 +4,11 @@
 // one at a time, each paced by the board's echo (TSerialLock), and the receive path that decodes
 // the board's UTF-8 output and hands it to the output parser.
 // Threading: created, opened and closed on the main thread, where the receive path also runs;
-// callers on any thread may queue chunks; the worker writes them; the pacing lock hears the board
-// on the port's reader thread. FCS guards the send buffer and the port, including the worker's
-// whole write of one chunk.
+// callers on any thread may queue chunks and ask Connected; the worker writes them; the pacing lock
+// hears the board on the port's reader thread. FCS guards the send buffer and the port but is not
+// held while a chunk is written, so that queueing never waits for the device; FWriteCS keeps the
+// port from being opened or closed under that write. Locks are taken in one order: the parser's,
+// FWriteCS, FCS.
 
 #include <atomic>
 #include <deque>
@@ -47,7 +49,7 @@ class TSerialUnit {
   void UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop);
 
   bool IsTerminated() const { return FIsTerminated.load(); }
-  bool Connected();
+  bool Connected() const;
   std::string Port();
   void SetPort(const std::string& APort);
   std::vector<std::string> PortList();
@@ -62,6 +64,7 @@ class TSerialUnit {
   void OnReceive(const std::string& ABytes);
   void Shutdown();
 
+  std::mutex FWriteCS;  // held while a chunk is written and while the port is opened or closed
   std::recursive_mutex FCS;  // guards FSendBuffer, FComPort and FPortList
   TSerialLock FSerialLock{500};
   TSerialPort FComPort;

@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <grp.h>
-#include <poll.h>
-#include <pty.h>
+#include <cstdlib>
 #include <random>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
+#include <thread>
 
 #include "BusRecorder.h"
-#include "OrdinaryUser.h"
+#include "FakeBoard.h"
 #include "TraceCapture.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/TextUtils.h"
@@ -24,47 +17,10 @@
 
 using board::TSerialUnit;
 using board::testing::TBusRecorder;
+using board::testing::TFakeBoard;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A pseudo-terminal whose far side the test plays: it reads what the host writes and writes what a
-// board would print.
-class TFakeBoard {
- public:
-  TFakeBoard() {
-    int slave = -1;
-    if (::openpty(&FMaster, &slave, nullptr, nullptr, nullptr) != 0) return;
-    FPath = ::ttyname(slave);
-    termios settings{};
-    ::tcgetattr(slave, &settings);
-    ::cfmakeraw(&settings);
-    ::tcsetattr(slave, TCSANOW, &settings);
-    ::close(slave);
-  }
-  ~TFakeBoard() { Hangup(); }
-
-  const std::string& Path() const { return FPath; }
-  void Print(const std::string& ABytes) { ASSERT_EQ(::write(FMaster, ABytes.data(), ABytes.size()), static_cast<ssize_t>(ABytes.size())); }
-  // What the host wrote, waiting at most ATimeout for the first byte.
-  std::string Read(std::chrono::milliseconds ATimeout) {
-    std::string data;
-    pollfd ready{FMaster, POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(ATimeout.count())) <= 0) return data;
-    char buffer[65536];
-    const ssize_t count = ::read(FMaster, buffer, sizeof buffer);
-    if (count > 0) data.assign(buffer, static_cast<size_t>(count));
-    return data;
-  }
-  void Hangup() {
-    if (FMaster >= 0) ::close(FMaster);
-    FMaster = -1;
-  }
-
- private:
-  int FMaster = -1;
-  std::string FPath;
-};
 
 class SerialUnitTest : public ::testing::Test {
  protected:
@@ -153,6 +109,26 @@ TEST_F(SerialUnitTest, BadInputGivesNeutralResults) {
   EXPECT_TRUE(FUnit.Connected());
 }
 
+TEST_F(SerialUnitTest, AStalledWriteKeepsNoCallerWaiting) {
+  // The far side reads nothing, so the worker fills the terminal's buffer and waits in its write.
+  const std::string big(1 << 20, 'x');
+  FUnit.Write(big);
+  std::this_thread::sleep_for(300ms);
+  const auto start = std::chrono::steady_clock::now();
+  FUnit.WriteLn("print(1)");
+  EXPECT_TRUE(FUnit.Connected());
+  EXPECT_EQ(FUnit.Pending(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  // Once the far side reads again, the stalled chunk arrives whole and the next one follows it.
+  std::string typed;
+  while (typed.size() < big.size() + 10) {
+    const std::string more = FBoard.Read(2000ms);
+    if (more.empty()) break;
+    typed += more;
+  }
+  EXPECT_TRUE(typed == big + "print(1)\n\r") << typed.size() << " bytes typed";
+}
+
 TEST_F(SerialUnitTest, AVanishingDeviceIsReportedOnceAndClosed) {
   foundation::TTraceCapture trace;
   FUnit.SaveToFile("big.py", std::string(200, 'x') + "\n", true);
@@ -183,6 +159,44 @@ TEST(Serial, FinalisingTheCoreEndsTheLink) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The facade's state may be asked for by another thread while the main thread connects and
+// closes.
+TEST(Serial, ConnectedMayBeAskedFromAnyThread) {
+  TFakeBoard board;
+  std::atomic<bool> stop{false};
+  std::thread asker([&] {
+    while (!stop.load()) static_cast<void>(board::TSerial::Obj().Connected());
+  });
+  for (int i = 0; i < 20; ++i) {
+    board::TSerial::Obj().Connect(board.Path());
+    EXPECT_TRUE(board::TSerial::Obj().Connected());
+    board::TSerial::Obj().Close();
+    EXPECT_FALSE(board::TSerial::Obj().Connected());
+  }
+  stop.store(true);
+  asker.join();
+  // The announcements of these connections are not for later tests.
+  foundation::TDispatcher::Current()->ProcessPending();
+}
+
+// The parser hears the request while it handles the line and answers through the facade, which
+// queues the answer on the connection the parser belongs to.
+TEST(Serial, TheBoardsRestartRequestIsTypedIntoIt) {
+  TFakeBoard board;
+  board::TSerial::Obj().Connect(board.Path());
+  ASSERT_TRUE(board::TSerial::Obj().Connected());
+  board.Print("### System.Reboot\r\n");
+  std::string typed;
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while (typed.find("\n\r") == std::string::npos && std::chrono::steady_clock::now() < end) {
+    foundation::TDispatcher::Current()->ProcessFor(10ms);
+    typed += board.Read(10ms);
+  }
+  EXPECT_EQ(typed, "import machine; machine.reset()\n\r");
+  board::TSerial::Obj().Close();
+  foundation::TDispatcher::Current()->ProcessPending();
+}
+
 TEST(SerialUnit, AMissingPortLeavesItClosed) {
   TSerialUnit unit;
   unit.SetPort("/dev/no-such-port");
@@ -192,39 +206,6 @@ TEST(SerialUnit, AMissingPortLeavesItClosed) {
   EXPECT_EQ(unit.Pending(), 0u);
   unit.Stop();
   EXPECT_EQ(unit.Pending(), 1u);
-}
-
-TEST(SerialPort, ANameInAnotherLetterCaseFindsTheDevice) {
-  const auto folder = std::filesystem::temp_directory_path() / ("serial-case-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "ttyUSB0") << "";
-  EXPECT_EQ(board::TSerialPort::ResolveCase((folder / "ttyusb0").string()), (folder / "ttyUSB0").string());
-  EXPECT_EQ(board::TSerialPort::ResolveCase((folder / "ttyACM0").string()), (folder / "ttyACM0").string());
-  std::filesystem::remove_all(folder);
-}
-
-// A child process that has become an ordinary user outside the device's group tries to open it.
-TEST(SerialPort, APermissionFailureNamesTheGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  board::test::TGroupOwnedDevice device("serial-access");
-  ASSERT_TRUE(device.Ready);
-  bool ok = false;
-  const std::string message = board::test::RunAsNobody(
-      [&] {
-        try {
-          board::TSerialPort port;
-          port.SetPort(device.Device.string());
-          port.Open();
-        } catch (const board::ESerialError& error) {
-          return std::string(error.what());
-        }
-        return std::string();
-      },
-      ok);
-  ASSERT_TRUE(ok);
-  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
-  EXPECT_NE(message.find("belongs to group \"" + device.GroupName + "\""), std::string::npos) << message;
-  EXPECT_NE(message.find("is not in it"), std::string::npos) << message;
 }
 
 }  // namespace
