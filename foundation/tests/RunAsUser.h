@@ -1,7 +1,8 @@
 #pragma once
 
 // Permission checks must run as an ordinary user: root reads and writes every file. This runs a
-// piece of work in a child process that has become the user "nobody".
+// piece of work in a child process that has become the user "nobody", or, for tests that do not run
+// as root, in a child process as the user the tests already are.
 
 #include <functional>
 #include <string>
@@ -21,10 +22,11 @@ inline std::string NobodyName() {
   return nobody && nobody->pw_name ? nobody->pw_name : "Unknown";
 }
 
-// Runs AWork in a child process that has become "nobody" and returns the text it produced; false
+// Runs AWork in a child process (that has become "nobody" when ABecomeNobody) and returns the text
+// it produced; false
 // in AOk when the child could not change user or ended abnormally. The child has no trace writer
 // (only the forking thread lives on in it), so its trace lines go nowhere.
-inline std::string RunAsNobody(const std::function<std::string()>& AWork, bool& AOk) {
+inline std::string RunInChild(const std::function<std::string()>& AWork, bool& AOk, bool ABecomeNobody) {
   AOk = false;
   // No lock of the trace queue may be held by the writer thread when the child is split off.
   TraceFlush();
@@ -34,7 +36,7 @@ inline std::string RunAsNobody(const std::function<std::string()>& AWork, bool& 
   if (child == 0) {
     ::close(answer[0]);
     const gid_t nogroup = kNobody;
-    if (::setgroups(1, &nogroup) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    if (ABecomeNobody && (::setgroups(1, &nogroup) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
     const std::string text = AWork();
     (void)!::write(answer[1], text.data(), text.size());
     ::_exit(0);
@@ -48,6 +50,19 @@ inline std::string RunAsNobody(const std::function<std::string()>& AWork, bool& 
   ::waitpid(child, &status, 0);
   AOk = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return text;
+}
+
+inline std::string RunAsNobody(const std::function<std::string()>& AWork, bool& AOk) {
+  return RunInChild(AWork, AOk, true);
+}
+
+// True when the work of RunAsOrdinaryUser runs as "nobody", so the files it must reach have to be
+// given to that user (chown) first.
+inline bool RunsAsNobody() { return ::geteuid() == 0; }
+
+// Runs AWork as "nobody" when the tests run as root, else as the current user; both in a child.
+inline std::string RunAsOrdinaryUser(const std::function<std::string()>& AWork, bool& AOk) {
+  return RunInChild(AWork, AOk, RunsAsNobody());
 }
 
 }  // namespace foundation::test

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "OrdinaryUser.h"
+#include "RunAsUser.h"
 #include "TraceCapture.h"
 #include "foundation/TextFiles.h"
 #include "orvex2html/LessonFiles.h"
@@ -336,15 +336,15 @@ TEST_F(Converter, UnreadableSubFolderIsSkipped) {
   Write("C/c.ac", "C\n    c\n");
   fs::copy_file(ORVEX2HTML_EXE, FRoot + "orvex2html");
   fs::create_directories(FRoot + "state");
-  if (foundation::RunsAsNobody()) {
+  if (foundation::test::RunsAsNobody()) {
     for (const auto& entry : fs::recursive_directory_iterator(FRoot)) {
-      ASSERT_EQ(::chown(entry.path().c_str(), foundation::kNobody, foundation::kNobody), 0);
+      ASSERT_EQ(::chown(entry.path().c_str(), foundation::test::kNobody, foundation::test::kNobody), 0);
     }
-    ASSERT_EQ(::chown(FRoot.c_str(), foundation::kNobody, foundation::kNobody), 0);
+    ASSERT_EQ(::chown(FRoot.c_str(), foundation::test::kNobody, foundation::test::kNobody), 0);
   }
   fs::permissions(FRoot + "B", fs::perms::none);
   bool ok = false;
-  const std::string result = foundation::RunAsOrdinaryUser(
+  const std::string result = foundation::test::RunAsOrdinaryUser(
       [&] {
         std::string output, errors;
         const int status = RunCopiedProgram(FRoot, "", output, errors);
