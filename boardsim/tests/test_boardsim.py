@@ -339,6 +339,26 @@ class ResetAndFlashTests(unittest.TestCase):
         self.assertEqual(board.command(b'import os; os.listdir()'), b"['system.run.temp.py']\r\n")
 
 
+def python_string_body(text, quote="'"):
+    """The body of a Python string literal holding text, in printable ASCII, as the host writes it."""
+    out = []
+    for c in text:
+        code = ord(c)
+        if c in ('\\', quote):
+            out.append('\\' + c)
+        elif c in '\n\r\t':
+            out.append({'\n': '\\n', '\r': '\\r', '\t': '\\t'}[c])
+        elif code < 0x20 or code == 0x7f:
+            out.append('\\x%02x' % code)
+        elif code < 0x80:
+            out.append(c)
+        elif code < 0x10000:
+            out.append('\\u%04x' % code)
+        else:
+            out.append('\\U%08x' % code)
+    return ''.join(out)
+
+
 class UpdateTests(unittest.TestCase):
     """The library's update.py, driven through its dialogue as the host drives it."""
 
@@ -348,7 +368,7 @@ class UpdateTests(unittest.TestCase):
             program = f.read().splitlines()
         with open(os.path.join(lib, 'versions.json')) as f:
             versions = list(json.load(f).items())
-        board.start_program([line.replace("'", "\\'").encode() for line in program])
+        board.start_program([python_string_body(line).encode() for line in program])
         board.write(b'e:### NextFile\n\r')
         opened, lines, name, version = [], [], '', ''
         while True:
@@ -359,22 +379,22 @@ class UpdateTests(unittest.TestCase):
                     with open(os.path.join(lib, name)) as f:
                         lines = f.read().splitlines()
                     opened.append(name)
-                    board.write(('o:' + name + '\n\r').encode())
+                    board.write(('o:' + python_string_body(name) + '\n\r').encode())
                 else:
                     board.write(b'e:### NextFile\n\r')
             elif line.startswith('### NextFile'):
                 if versions:
                     (name, entry), versions = versions[0], versions[1:]
                     version = entry['Version']
-                    board.write(('v:' + name + '\n\r').encode())
+                    board.write(('v:' + python_string_body(name) + '\n\r').encode())
                 else:
                     board.write(b'r:\n\r')
                     break
             elif line.startswith('### NextLine'):
                 if lines:
-                    board.write(('w:' + lines.pop(0).replace('\t', '    ') + '\n\r').encode())
+                    board.write(('w:' + python_string_body(lines.pop(0)) + '\n\r').encode())
                 else:
-                    board.write(('c:' + name + '\n\r').encode())
+                    board.write(('c:' + python_string_body(name) + '\n\r').encode())
         board.read_until(b'>>> ')
         return opened
 
