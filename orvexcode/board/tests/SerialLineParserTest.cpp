@@ -181,14 +181,13 @@ TEST_F(SerialLineParserTest, ALongLineWithoutLineEndIsShownInBoundedPieces) {
   EXPECT_LE(FLines[0].size(), TSerialLineParser::kMaxBuffer + 3);
 }
 
-TEST(SerialLineParser, UncollectedTerminalTextIsBoundedAtLittleCostPerLine) {
-  // 15 MB of lines while nobody collects: keeping the cap must not move the kept text per line.
+TEST(SerialLineParser, UncollectedTerminalTextKeepsTheLastBytesUpToTheCap) {
+  // 15 MB of lines while nobody collects: the kept text is at most the last kMaxText bytes.
+  // What keeping the cap costs is measured by board_terminal_flood_bench.
   TSerialLineParser parser;
   const std::string line = std::string(100, 'z') + "\r";
-  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 150000; ++i) parser.Execute(line);
   const std::string text = parser.GetText();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_LE(text.size(), TSerialLineParser::kMaxText);
   EXPECT_GE(text.size(), TSerialLineParser::kMaxText - 102);
   EXPECT_EQ(text.substr(text.size() - 102), std::string(100, 'z') + "\r\n");
