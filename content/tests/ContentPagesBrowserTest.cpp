@@ -10,6 +10,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -216,6 +220,37 @@ TEST_F(ContentPagesBrowser, HomePageGreetsTheUserOfItsAddressAsText) {
   Load("OrvexCode/English/index.html", true, "gcodes=AB12&user_id=%3Cimg%20src%3Dx%3Ekim");
   EXPECT_EQ(Text("document.querySelector('.hello').textContent"), "Hello, <img src=x>kim! Welcome back.");
   EXPECT_EQ(Eval("document.querySelectorAll('.site-header img').length").toInt(), 0);
+}
+
+TEST_F(ContentPagesBrowser, AskBoxExamplesAreQuestionsOfTheBundledFaq) {
+  // Offline, the program answers from the question file of the program folder; an example the
+  // lesson offers should be one of its questions, so that a click on it always gets an answer.
+  for (const char* language : {"English", "Korean"}) {
+    QFile file(QString::fromStdString((kApp / "common" / "faq" / (std::string("faq_") + language + ".json")).string()));
+    if (!file.exists()) GTEST_SKIP() << "no bundled question file in the program folder: " << file.fileName().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+    QJsonParseError error;
+    const QJsonDocument faq = QJsonDocument::fromJson(file.readAll(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << language << ": " << error.errorString().toStdString();
+    QStringList questions;
+    const QJsonArray pairs = faq.object().value("pairs").toArray();
+    ASSERT_FALSE(pairs.isEmpty()) << language;
+    for (const QJsonValue& pair : pairs) {
+      const QJsonValue question = pair.toObject().value("question");
+      const QJsonArray list = question.isArray() ? question.toArray() : QJsonArray{question};
+      for (const QJsonValue& text : list) questions << text.toString().trimmed().toLower();
+      EXPECT_FALSE(pair.toObject().value("answer").toString().trimmed().isEmpty()) << language;
+    }
+    Load(std::string("OrvexCode/") + language + "/s1001.01.html", true);
+    const QStringList examples =
+        Eval("Array.from(document.querySelectorAll('.ask-box .examples a')).map(a => a.textContent).join('\\n')")
+            .toString()
+            .split('\n');
+    ASSERT_FALSE(examples.isEmpty()) << language;
+    for (const QString& example : examples) {
+      EXPECT_TRUE(questions.contains(example.trimmed().toLower())) << language << ": " << example.toStdString();
+    }
+  }
 }
 
 }  // namespace
