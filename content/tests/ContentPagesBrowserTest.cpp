@@ -184,6 +184,19 @@ TEST_F(ContentPagesBrowser, RunButtonsAndCommandButtonsHandTheirTextToApp) {
   }
 }
 
+TEST_F(ContentPagesBrowser, LessonProgramsRunByAClick) {
+  // A generated lesson keeps the program of a clickable block in a hidden element that the click
+  // reads; the program must reach App exactly, indentation and quotes included.
+  for (const char* page : {"OrvexCode/English/s1001.01.html", "OrvexCode/Korean-Dex/s1001.02.html"}) {
+    Load(page, true);
+    ASSERT_GT(Eval("document.querySelectorAll('pre[onclick]').length").toInt(), 0) << page;
+    Eval("document.querySelector('pre[onclick]').click()");
+    const std::string expected = Text("JSON.stringify([['run_code', document.getElementById('src_1').textContent]])");
+    EXPECT_EQ(Text("JSON.stringify(__calls)"), expected) << page;
+    EXPECT_NE(expected.find("Pin("), std::string::npos) << page << ": " << expected;
+  }
+}
+
 TEST_F(ContentPagesBrowser, OutsideTheProgramPagesSayItIsNeeded) {
   Load("OrvexCode/English/free.html", false);
   EXPECT_TRUE(Eval("document.querySelector('.no-app').classList.contains('shown')").toBool());
