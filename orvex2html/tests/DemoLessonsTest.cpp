@@ -21,7 +21,8 @@ const fs::path kLessons = fs::path(ORVEX_SOURCE_DIR) / "content" / "OrvexCode";
 std::vector<fs::path> LanguageFolders() {
   std::vector<fs::path> folders;
   for (const auto& entry : fs::directory_iterator(kLessons)) {
-    if (entry.is_directory()) folders.push_back(entry.path());
+    // A lesson folder has a page template; the others (the login pages) hold no lessons.
+    if (entry.is_directory() && fs::exists(entry.path() / "templete.html")) folders.push_back(entry.path());
   }
   return folders;
 }
