@@ -21,9 +21,11 @@ namespace shell {
 namespace {
 
 // A fixed-pitch face with Hangul, so that Korean output lines up with the Latin text around it.
+// The size is given in points (13 pixels at 96 dots per inch): the code view hands the font to its
+// editing component by point size, and a font sized in pixels has none.
 QFont TerminalFont() {
   QFont font(QStringLiteral("NanumGothicCoding"));
-  font.setPixelSize(13);
+  font.setPointSizeF(9.75);
   font.setFixedPitch(true);
   font.setStyleHint(QFont::Monospace);
   return font;

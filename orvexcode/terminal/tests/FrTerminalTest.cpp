@@ -31,7 +31,7 @@ class FrTerminalTest : public ::testing::Test, public foundation::TQtApplication
 
   // Types AText into the input line and presses Enter with AModifiers.
   void Enter(const QString& AText, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
-    QTest::keyClicks(FFrame->edMsg(), AText);
+    shell::testing::TypeText(FFrame->edMsg(), AText);
     QTest::keyClick(FFrame->edMsg(), Qt::Key_Return, AModifiers);
   }
   std::string Input() const { return FFrame->edMsg()->text().toStdString(); }
