@@ -145,7 +145,7 @@ bool TfrTerminal::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AWatched == FedMsg) {
     if (AEvent->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(AEvent);
-      if (on_edMsg_KeyDown(key->key(), key->modifiers())) return true;
+      if (on_edMsg_KeyDown(key->key(), key->modifiers(), key->isAutoRepeat())) return true;
     } else if (AEvent->type() == QEvent::KeyRelease) {
       auto* key = static_cast<QKeyEvent*>(AEvent);
       // A held key repeats its press, and its release only counts once, when it is let go.
@@ -155,7 +155,7 @@ bool TfrTerminal::eventFilter(QObject* AWatched, QEvent* AEvent) {
   return TMultiLanguageFrame::eventFilter(AWatched, AEvent);
 }
 
-bool TfrTerminal::on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers) {
+bool TfrTerminal::on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers, bool AIsAutoRepeat) {
   // The keypad flag says where a key is, not which modifier is held.
   const Qt::KeyboardModifiers modifiers =
       AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -164,6 +164,7 @@ bool TfrTerminal::on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers) {
     return true;
   }
   FIsShiftPressed = modifiers == Qt::ShiftModifier;
+  if (AKey == Qt::Key_Backspace && !AIsAutoRepeat) FIsBackspaceOnEmpty = FedMsg->text().isEmpty();
   if (AKey == Qt::Key_Up || AKey == Qt::Key_Down) {
     const auto entry = AKey == Qt::Key_Up ? FHistory.Up() : FHistory.Down();
     if (entry) FedMsg->setText(QString::fromStdString(*entry));
@@ -218,9 +219,12 @@ void TfrTerminal::on_edMsg_Enter() {
 }
 
 void TfrTerminal::on_edMsg_KeyUp(int AKey) {
-  // With nothing left to erase here, Backspace erases on the board's prompt line, for example a
-  // word the prompt has completed.
-  if (AKey == Qt::Key_Backspace && FedMsg->text().isEmpty()) FLink.Write("\b");
+  // With nothing to erase here, Backspace erases on the board's prompt line, for example a word the
+  // prompt has completed. It counts only when the input line was already empty as the key went
+  // down: erasing the input line's last character must not also erase one on the board.
+  if (AKey != Qt::Key_Backspace) return;
+  if (FIsBackspaceOnEmpty && FedMsg->text().isEmpty()) FLink.Write("\b");
+  FIsBackspaceOnEmpty = false;
 }
 
 void TfrTerminal::rp_PortOpened(foundation::TJsonData&) { Clear(); }
