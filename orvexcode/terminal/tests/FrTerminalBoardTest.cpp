@@ -139,6 +139,17 @@ TEST_F(FrTerminalBoardTest, AProgramsOutputShowsAndCtrlLListsTheFilesUntilTheVie
   ASSERT_TRUE(WaitForView("42\r\n>>> ")) << FFrame->Text();
 }
 
+// Shift+Enter leaves the line open on the board (the simulated board offers no completion, so its
+// tab adds nothing there); Backspace on the empty input line then erases on the board's line.
+TEST_F(FrTerminalBoardTest, ShiftEnterLeavesTheBoardsLineOpenAndBackspaceErasesOnIt) {
+  Enter("print(6 * 79", Qt::ShiftModifier);
+  QTest::keyClick(FFrame->edMsg(), Qt::Key_Backspace);
+  // The board's line is now "print(6 * 7"; the rest comes from the input line.
+  Enter(")");
+  ASSERT_TRUE(WaitForView("\r\n42\r\n>>> ")) << FFrame->Text();
+  EXPECT_EQ(FFrame->History().Entries(), (std::vector<std::string>{")"}));
+}
+
 TEST_F(FrTerminalBoardTest, ViewStopsTheRunningProgramAndListsTheFile) {
   ASSERT_TRUE(SaveOnBoard("lib.py", "x = 1\n"));
   Enter("while True: print('tick')");
