@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -158,6 +159,22 @@ TEST_F(FrTerminalBoardTest, ViewStopsTheRunningProgramAndListsTheFile) {
   Bus(R"({"Code":"View","Filename":"lib"})");
   ASSERT_TRUE(WaitForView("### System.End.View")) << FFrame->Text();
   EXPECT_NE(FFrame->Text().find("> x = 1\r\n"), std::string::npos) << FFrame->Text();
+}
+
+// A board that vanishes while its program runs: the next line typed cannot be written, and the
+// terminal says the board is gone.
+TEST_F(FrTerminalBoardTest, ABoardThatVanishesIsReportedDisconnected) {
+  Enter("while True: print('tick')");
+  Enter("");
+  ASSERT_TRUE(WaitForView("tick\r\ntick\r\n")) << FFrame->Text();
+  FSim.Stop(SIGKILL);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (FFrame->Text().find("OrvexCode is disconnected!") == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (FFrame->edMsg()->text().isEmpty()) Enter("print(1)");
+    QTest::qWait(50);
+  }
+  const std::string text = FFrame->Text();
+  EXPECT_NE(text.find("\r\n\r\nOrvexCode is disconnected!\r\n"), std::string::npos) << text;
 }
 
 }  // namespace
