@@ -116,15 +116,20 @@ void TfrTerminal::Pump() {
 
 void TfrTerminal::AppendText(const std::string& AText) { FMemo->append(QString::fromStdString(AText)); }
 
+bool TfrTerminal::EndsWithLineBreak() const {
+  const long length = FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  if (length == 0) return false;
+  const long last = FMemo->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(length - 1));
+  return last == '\n' || last == '\r';
+}
+
 void TfrTerminal::AddLine(const std::string& AText) {
-  const QString text = FMemo->text();
-  if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'))) AppendText("\r\n");
+  if (FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0 && !EndsWithLineBreak()) AppendText("\r\n");
   AppendText(AText + "\r\n");
 }
 
 void TfrTerminal::DeleteLinesOverLimit() {
-  const QString text = FMemo->text();
-  const std::size_t excess = LinesOverLimit(static_cast<std::size_t>(FMemo->lines()), text.endsWith(QLatin1Char('\n')));
+  const std::size_t excess = LinesOverLimit(static_cast<std::size_t>(FMemo->lines()), EndsWithLineBreak());
   if (excess == 0) return;
   FMemo->setUpdatesEnabled(false);
   const long end = FMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(excess));

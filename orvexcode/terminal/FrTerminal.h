@@ -58,6 +58,7 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   // Adds AText to the view as a line of its own, as a line list would.
   void AddLine(const std::string& AText);
   void AppendText(const std::string& AText);
+  bool EndsWithLineBreak() const;
   void DeleteLinesOverLimit();
   void MoveCaretToEnd();
 
