@@ -24,7 +24,11 @@ void EnsureWebApp() {
     web::PrepareWebEngineEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     foundation::QtTestApp();
-    std::atexit([] { std::filesystem::remove_all(cache); });
+    // The engine may still be writing its session files while the process ends.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(cache, ignored);
+    });
     return true;
   }();
   (void)done;
