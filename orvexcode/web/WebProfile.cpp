@@ -16,6 +16,8 @@ namespace web {
 
 void PrepareWebEngineEnvironment() {
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // The engine shares its drawing context with the widgets; this must precede the application.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void ApplyWebSettings(QWebEngineSettings* ASettings) {

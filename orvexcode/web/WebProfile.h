@@ -18,7 +18,8 @@ QWebEngineProfile* OrvexProfile();
 // The settings every OrvexCode view applies to its page as well.
 void ApplyWebSettings(QWebEngineSettings* ASettings);
 
-// Chromium's sandbox cannot start as root; called before the QApplication is made.
+// Called before the QApplication is made: the shared drawing context the engine needs, and no
+// sandbox as root, where Chromium's sandbox cannot start.
 void PrepareWebEngineEnvironment();
 
 }  // namespace web

@@ -22,7 +22,6 @@ void EnsureWebApp() {
     static const std::string cache = std::filesystem::temp_directory_path() / ("orvex-web-tests-" + std::to_string(getpid()));
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     web::PrepareWebEngineEnvironment();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     foundation::QtTestApp();
     // The engine may still be writing its session files while the process ends.
     std::atexit([] {

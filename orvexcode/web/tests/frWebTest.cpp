@@ -203,6 +203,17 @@ TEST_F(frWebTest, BusMessagesLoadAndRunScript) {
   EXPECT_TRUE(WaitFor([&] { return FFrame->Chromium()->page()->title() == "ran"; }));
 }
 
+TEST_F(frWebTest, HiddenScrollBarsStayHiddenOnEveryPage) {
+  webtest::WriteFile(FFolder / "long.html", "<html><body style='height:5000px'>long</body></html>");
+  FFrame->SetHideScrollBar(true);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Show(FFolder / "long.html"));
+    EXPECT_TRUE(WaitFor([&] {
+      return RunScript(*FFrame->Chromium()->page(), "document.documentElement.style.overflow").toString() == "hidden";
+    })) << "load " << i;
+  }
+}
+
 TEST_F(frWebTest, Screenshot) {
   webtest::WriteFile(FFolder / "look.html",
                      "<html><body style='font-family:sans-serif;padding:24px'><h1>Lesson 1: 불 켜기</h1>"
