@@ -14,6 +14,9 @@ namespace web {
 // Created on first use as a child of the application, with its storage under
 // core::BrowserDataFolder().
 QWebEngineProfile* OrvexProfile();
+// Ends the profile once every page is gone, before the application, so that the engine writes its
+// storage and stops its threads while the process is still whole.
+void ReleaseOrvexProfile();
 
 // The settings every OrvexCode view applies to its page as well.
 void ApplyWebSettings(QWebEngineSettings* ASettings);

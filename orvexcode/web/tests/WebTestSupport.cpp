@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,23 @@
 #include "orvexcode/web/WebProfile.h"
 
 namespace webtest {
+
+namespace {
+
+// The engine is shut down before the process ends: left running, its threads would still work while
+// the process's static objects are destroyed.
+class TWebEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!QCoreApplication::instance()) return;
+    web::ReleaseOrvexProfile();
+    delete QCoreApplication::instance();
+  }
+};
+
+const auto* const kWebEnvironment = ::testing::AddGlobalTestEnvironment(new TWebEnvironment);
+
+}  // namespace
 
 void EnsureWebApp() {
   static bool done = [] {
