@@ -1,8 +1,8 @@
 // How a lesson page's button reaches the board:
 //   page button -> `App.run_code` -> bus -> `rp_RunCode` -> `TSerial.RunCode` -> board.
-// The page's App object (app.js, injected into every frame) turns the call into a synchronous
-// prompt() carrying a marker; the view's page (TWebPage) answers it through this bridge, hands the request to
-// the bus and returns at once; the main window's rp_RunCode later gives the source to TSerial.RunCode.
+// The page's App object (app.js, in every frame) turns the call into a synchronous prompt() with
+// a marker; the view's page (TWebPage) answers it through this bridge, posts the request on the bus
+// and returns at once; the main window's rp_RunCode later gives the source to TSerial.RunCode.
 #pragma once
 
 // The native end of the page channel: recognises App's prompts, checks their arguments and answers
