@@ -19,7 +19,7 @@
 #include "BoardLink.h"
 #include "BoardStartWatch.h"
 #include "HelpRequest.h"
-#include "TerminalLink.h"
+#include "TerminalFrameLink.h"
 #include "WebFrameLink.h"
 #include "foundation/gui/BitmapButton.h"
 #include "foundation/gui/BitmapWindow.h"
@@ -80,7 +80,7 @@ class TfmMainOfOrvexCode : public foundation::TMultiLanguageForm {
   QWidget& WebHost() { return *FplWeb; }
   QWidget& TerminalHost() { return *FplTerminal; }
   TWebFrameLink& Web() { return FWeb; }
-  TTerminalLink& Terminal() { return FTerminal; }
+  TTerminalFrameLink& Terminal() { return FTerminal; }
   QLabel& TitleLabel() { return *FlbTitle; }
   QTimer& CloseTimer() { return FtmClose; }
   void SetHelpSender(THelpSender ASender) { FHelpSender = std::move(ASender); }
@@ -114,7 +114,7 @@ class TfmMainOfOrvexCode : public foundation::TMultiLanguageForm {
 
   TBoardLink FBoard;
   TWebFrameLink FWeb;
-  TTerminalLink FTerminal;
+  TTerminalFrameLink FTerminal;
   THelpSender FHelpSender;
   TBoardStartWatch FBoardStart;  // FTickAfterBoot
   std::unique_ptr<board::TUDPSocket> FUDPSocket;

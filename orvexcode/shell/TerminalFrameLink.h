@@ -9,7 +9,7 @@
 
 namespace shell {
 
-struct TTerminalLink {
+struct TTerminalFrameLink {
   std::function<void()> Clear;
   std::function<std::string()> Text;
 };
