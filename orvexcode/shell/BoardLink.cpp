@@ -1,5 +1,7 @@
 #include "BoardLink.h"
 
+#include <cstdlib>
+
 #include "orvexcode/board/OrvexBoard.h"
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/board/UpdateControl.h"
@@ -20,7 +22,14 @@ TBoardLink SerialBoardLink() {
   link.UploadFileAs = [](const std::string& AFilename, const std::string& AAs, bool ANeedStop) {
     TSerial::Obj().UploadFile(AFilename, AAs, ANeedStop);
   };
-  link.FindPort = [] { return board::TOrvexBoard::Obj().GetPort(); };
+  link.FindPort = [] {
+    std::string port = board::TOrvexBoard::Obj().GetPort();
+    // The simulated board's terminal device is no USB bridge the finder could recognise: the
+    // environment names it instead.
+    const char* simulated = std::getenv("ORVEX_BOARD_PORT");
+    if (port.empty() && simulated != nullptr) port = simulated;
+    return port;
+  };
   link.InstallDriver = [] { board::TOrvexBoard::Obj().InstallDriver(); };
   link.OpenDriverFolder = [] { board::TOrvexBoard::Obj().OpenDriverFolder(); };
   link.UpdateLibrary = [] { board::TUpdateControl::Obj().Update(); };

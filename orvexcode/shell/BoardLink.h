@@ -19,7 +19,8 @@ struct TBoardLink {
   std::function<void(const std::string& ASource, bool ANeedStop)> RunCode;
   std::function<void(const std::string& AFilename, bool ANeedStop)> UploadFile;
   std::function<void(const std::string& AFilename, const std::string& AAs, bool ANeedStop)> UploadFileAs;
-  // The board's port as the port finder sees it, or empty.
+  // The board's port as the port finder sees it, else the simulated board's device named by
+  // ORVEX_BOARD_PORT, else empty.
   std::function<std::string()> FindPort;
   std::function<void()> InstallDriver;
   std::function<void()> OpenDriverFolder;
