@@ -193,8 +193,8 @@ std::string DataFolder() {
 }
 
 // Under the user's own cache folder rather than the shared temporary folder, where another user
-// could create the folder first and read or plant the browser's cookies.
-std::string BrowserDataFolder() { return SpecialFolder(28) + "orvexit/OrvexIT-" + Para().ParamStr(1) + "/"; }
+// could create the predictable name first and read or plant the browser's cookies.
+std::string BrowserDataFolder() { return SpecialFolder(28) + "orvexit/OrvexIT-" + Para().ParamStr(1); }
 
 std::string DownloadText(const std::string& AURL) {
   std::string body, error;

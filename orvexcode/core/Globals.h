@@ -47,8 +47,7 @@ std::string BlockCodesRoot();
 std::string BoardLibraryRoot();
 // The application data folder of the kit + "OrvexIT/", created when asked for.
 std::string DataFolder();
-// The browser's cache and profile folder: the user's cache folder + "orvexit/OrvexIT-" + the first
-// argument + "/".
+// The browser's cache and profile folder: the user's cache folder + "orvexit/OrvexIT-" + the first argument.
 std::string BrowserDataFolder();
 
 // Text from a file or a web address.

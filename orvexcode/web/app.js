@@ -1,0 +1,21 @@
+// The App object of every page and frame. Each call goes to the program through a synchronous
+// prompt() whose message is the channel's marker; the program answers it at once.
+(function () {
+  "use strict";
+  if (Object.prototype.hasOwnProperty.call(window, "App")) return;
+  // Kept at document creation, so that a page replacing window.prompt cannot cut the channel.
+  var ask = window.prompt.bind(window);
+  var marker = "\u0001OrvexApp\u0001";
+  var names = ["version", "port_list", "load", "go_url", "logout", "run_cmd", "run_code", "run_text",
+               "saveOrvexBlock", "SetString", "GetString", "ask_to_ai"];
+  var app = {};
+  names.forEach(function (name) {
+    app[name] = function () {
+      var answer = ask(marker, JSON.stringify({ f: name, a: Array.prototype.slice.call(arguments) }));
+      if (answer === null || answer === undefined) return undefined;
+      var reply = JSON.parse(answer);
+      return Object.prototype.hasOwnProperty.call(reply, "r") ? reply.r : undefined;
+    };
+  });
+  Object.defineProperty(window, "App", { value: Object.freeze(app), enumerable: true });
+})();

@@ -1,0 +1,215 @@
+// The web view frame in the real engine: addresses it loads, where leaving navigations go, failed
+// pages, the login answer, and what it looks like.
+#include "orvexcode/web/frWeb.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "TempFolder.h"
+#include "WebTestSupport.h"
+#include "foundation/Folders.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
+
+namespace {
+
+using webtest::RunScript;
+using webtest::WaitFor;
+
+// A stand-in program that writes its arguments, one a line, into AOutput.
+void WriteStandIn(const std::string& AProgram, const std::string& AOutput) {
+  webtest::WriteFile(AProgram, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + AOutput + ".part\nmv " +
+                                   AOutput + ".part " + AOutput + "\n");
+  chmod(AProgram.c_str(), 0755);
+}
+
+class frWebTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    webtest::EnsureWebApp();
+    core::SetProductName("OrvexCode");
+    core::SetCountry("Select", "English");
+    core::SetUseLocalContent(true);
+    core::SetFreeVersion(false);
+    FFrame = std::make_unique<web::TfrWeb>();
+    FFrame->resize(800, 600);
+    FFrame->show();
+  }
+  void TearDown() override {
+    FFrame.reset();
+    std::filesystem::remove(core::SettingsFileName());
+  }
+  std::string PageURL() const { return FFrame->Chromium()->page()->url().toString().toStdString(); }
+  bool Show(const std::string& AFile) {
+    return webtest::LoadAndWait(*FFrame->Chromium()->page(), QString::fromStdString("file://" + AFile));
+  }
+
+  foundation::TTempFolder FFolder;
+  webtest::TBusRecorder FBus;
+  std::unique_ptr<web::TfrWeb> FFrame;
+};
+
+TEST_F(frWebTest, PrepareShowsTheHomePageAndTheClickedButtonReachesTheBus) {
+  const std::string lessons = foundation::AppFolder() + "OrvexCode/English/";
+  webtest::WriteFile(lessons + "free.html",
+                     "<html><body style='margin:0'><button id='run' style='width:400px;height:200px;font-size:40px' "
+                     "onclick=\"App.run_code('print(1)')\">Run</button></body></html>");
+  core::SetFreeVersion(true);
+  FFrame->Prepare();
+  ASSERT_TRUE(WaitFor([&] { return PageURL().find("free.html") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
+  EXPECT_EQ(FFrame->CurrentURL(), lessons + "free.html");
+
+  // A real mouse click where the button is drawn.
+  QWidget* target = FFrame->Chromium()->focusProxy();
+  ASSERT_NE(target, nullptr);
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 50));
+  ASSERT_TRUE(WaitFor([&] { return !FBus.Of("RunCode").empty(); }));
+  EXPECT_EQ(FBus.Of("RunCode")[0].GetValues("Source"), "print(1)");
+  std::filesystem::remove_all(foundation::AppFolder() + "OrvexCode/English");
+}
+
+TEST_F(frWebTest, ComposesHomeLoginAndLevelAddresses) {
+  FFrame->LearningSite.Codes = [] { return std::string("G7"); };
+  FFrame->LearningSite.UserID = [] { return std::string("kim"); };
+  const std::string root = foundation::AppFolder();
+  FFrame->GoHome();
+  EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/English/index.html?gcodes=G7&user_id=kim");
+  FFrame->GoLogin();
+  EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/Select/login-Select.html?gcodes=G7&user_id=kim");
+  FFrame->GoLevel("3");
+  EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/Select/list-Select.html?gcode=3");
+  core::SetFreeVersion(true);
+  FFrame->GoLogin();
+  EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/English/free.html");
+  FFrame->SetDisableBrowsing(true);
+  FFrame->GoURL("./unit1");
+  FFrame->GoHome();
+  EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/English/free.html") << "browsing switched off";
+}
+
+TEST_F(frWebTest, DownloadsAndOtherSitesLeaveThePageWhereItWas) {
+  // The program folder's downloader and xdg-open on the path are stand-ins that note their arguments.
+  const std::string downloader = foundation::AppFolder() + "downloader";
+  const bool hadDownloader = std::filesystem::exists(downloader);
+  if (hadDownloader) std::filesystem::rename(downloader, downloader + ".kept");
+  WriteStandIn(downloader, FFolder / "downloader.args");
+  WriteStandIn(FFolder / "bin/xdg-open", FFolder / "xdg-open.args");
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (FFolder / "bin:" + path).c_str(), 1);
+
+  webtest::WriteFile(FFolder / "links.html",
+                     "<html><body><a id='zip' href='kits/My Lesson Pack.zip'>zip</a>"
+                     "<a id='site' href='https://www.orvexit.com/board/list.asp?id=1'>site</a>"
+                     "<a id='pop' href='popup.html' target='LessonHelp'>pop</a></body></html>");
+  ASSERT_TRUE(Show(FFolder / "links.html"));
+  auto* page = FFrame->Chromium()->page();
+  RunScript(*page, "document.getElementById('zip').click()");
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(FFolder / "downloader.args"); }));
+  EXPECT_EQ(webtest::ReadFile(FFolder / "downloader.args"), "file://" + FFolder.Path() + "kits/My%20Lesson%20Pack.zip\n");
+  RunScript(*page, "document.getElementById('site').click()");
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(FFolder / "xdg-open.args"); }));
+  EXPECT_EQ(webtest::ReadFile(FFolder / "xdg-open.args"), "https://www.orvexit.com/board/list.asp?id=1\n");
+  RunScript(*page, "document.getElementById('pop').click()");
+  EXPECT_TRUE(WaitFor([&] { return !FBus.Of("ShowWeb").empty(); }));
+  ASSERT_EQ(FBus.Of("ShowWeb").size(), 1u);
+  EXPECT_EQ(FBus.Of("ShowWeb")[0].GetValues("URL"), "file://" + FFolder.Path() + "popup.html");
+
+  webtest::WaitFor([] { return false; }, 300);
+  EXPECT_EQ(PageURL(), "file://" + FFolder.Path() + "links.html") << "the page stays";
+  EXPECT_TRUE(FBus.Of("LoadURL").empty()) << "a cancelled navigation is no failed page";
+  setenv("PATH", path.c_str(), 1);
+  std::filesystem::remove(downloader);
+  if (hadDownloader) std::filesystem::rename(downloader + ".kept", downloader);
+}
+
+TEST_F(frWebTest, AFailedLessonPageLeadsTo404AndOtherFailuresDoNot) {
+  const std::string common = foundation::AppFolder() + "common/";
+  const bool had404 = std::filesystem::exists(common + "404.html");
+  if (!had404) webtest::WriteFile(common + "404.html", "<html><body>not here</body></html>");
+  FFrame->GoURL("./no_such_lesson");
+  ASSERT_TRUE(WaitFor([&] { return !FBus.Of("LoadURL").empty(); }));
+  EXPECT_EQ(FBus.Of("LoadURL")[0].GetValues("URL"), "404.html");
+  EXPECT_TRUE(WaitFor([&] { return PageURL().find("common/404.html") != std::string::npos; })) << "the frame's own handler";
+
+  FBus.Messages.clear();
+  FFrame->GoURL("file:///nowhere/unit1.html");
+  WaitFor([] { return false; }, 1500);
+  EXPECT_TRUE(FBus.Of("LoadURL").empty());
+  if (!had404) std::filesystem::remove(common + "404.html");
+}
+
+TEST_F(frWebTest, TheLoginAnswerDecidesBetweenHomeAndLogin) {
+  struct {
+    const char* Description;
+    const char* Product;
+    bool Logined;
+    const char* Level;
+    const char* Lands;
+    bool Notice;
+  } cases[] = {
+      {"a student product goes home", "OrvexCode", true, "2", "index.html", false},
+      {"a teacher product with level 3 goes home", "OrvexCodeTeacher", true, "3", "index.html", false},
+      {"a teacher product with level 6 goes home", "OrvexCodeTeacher", true, "6", "index.html", false},
+      {"a teacher product with level 2 is told and sent back", "OrvexCodeTeacher", true, "2", "login-Select.html", true},
+      {"no login goes back to the login page", "OrvexCode", false, "", "login-Select.html", false},
+  };
+  // Named so that a file address is shown as a page rather than offered as a download.
+  webtest::WriteFile(FFolder / "ex_login_result.asp.html", "<html><body>RESULT=OK</body></html>");
+  const std::string product = foundation::AppFolder() + "OrvexCode/";
+  webtest::WriteFile(product + "English/index.html", "<html><body>home</body></html>");
+  webtest::WriteFile(product + "Select/login-Select.html", "<html><body>login</body></html>");
+  for (const auto& c : cases) {
+    core::SetProductName(c.Product);
+    std::string source;
+    FFrame->LearningSite.SetLoginResult = [&](const std::string& ASource) { source = ASource; };
+    FFrame->LearningSite.IsLogined = [&] { return c.Logined; };
+    FFrame->LearningSite.UserLevel = [&] { return std::string(c.Level); };
+    FBus.Messages.clear();
+    ASSERT_TRUE(Show(FFolder / "ex_login_result.asp.html")) << c.Description;
+    ASSERT_TRUE(WaitFor([&] { return PageURL().find(c.Lands) != std::string::npos; })) << c.Description;
+    WaitFor([&] { return !FFrame->Chromium()->page()->isLoading(); });
+    EXPECT_NE(source.find("RESULT=OK"), std::string::npos) << c.Description;
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(FBus.Of("SystemMessage").size(), c.Notice ? 1u : 0u) << c.Description;
+    if (c.Notice) {
+      EXPECT_EQ(FBus.Of("SystemMessage")[0].GetValues("Msg"), "사용자 래밸이 맞지 않습니다.\r\n학생용 버전을 사용하세요.");
+    }
+  }
+  std::filesystem::remove_all(product + "English");
+  std::filesystem::remove_all(product + "Select");
+}
+
+TEST_F(frWebTest, BusMessagesLoadAndRunScript) {
+  webtest::WriteFile(FFolder / "a.html", "<html><body>a</body></html>");
+  core::TCore::Obj().View().sp_LoadURL("file://" + (FFolder / "a.html"));
+  ASSERT_TRUE(WaitFor([&] { return PageURL().find("a.html") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
+  core::TCore::Obj().View().sp_SystemRunJS("document.title = 'ran'");
+  EXPECT_TRUE(WaitFor([&] { return FFrame->Chromium()->page()->title() == "ran"; }));
+}
+
+TEST_F(frWebTest, Screenshot) {
+  webtest::WriteFile(FFolder / "look.html",
+                     "<html><body style='font-family:sans-serif;padding:24px'><h1>Lesson 1: 불 켜기</h1>"
+                     "<pre id='v' style='background:#eef;padding:12px'></pre>"
+                     "<script>document.getElementById('v').textContent = 'App.version() = ' + App.version();</script>"
+                     "</body></html>");
+  ASSERT_TRUE(Show(FFolder / "look.html"));
+  WaitFor([] { return false; }, 500);
+  const QImage image = FFrame->grab().toImage();
+  const char* out = std::getenv("ORVEX_WEB_SCREENSHOT");
+  if (out) image.save(out);
+  // Not blank: the heading's dark text is there.
+  int dark = 0;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2) dark += qGray(image.pixel(x, y)) < 80;
+  EXPECT_GT(dark, 50);
+}
+
+}  // namespace
