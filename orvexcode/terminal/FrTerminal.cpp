@@ -1,0 +1,255 @@
+#include "FrTerminal.h"
+
+#include <Qsci/qscilexerpython.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "TerminalCommand.h"
+#include "TerminalLines.h"
+#include "foundation/Trace.h"
+#include "orvexcode/core/Core.h"
+
+namespace shell {
+
+namespace {
+
+// A fixed-pitch face with Hangul, so that Korean output lines up with the Latin text around it.
+QFont TerminalFont() {
+  QFont font(QStringLiteral("NanumGothicCoding"));
+  font.setPixelSize(13);
+  font.setFixedPitch(true);
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
+
+}  // namespace
+
+TfrTerminal::TfrTerminal(QWidget* AParent, TTerminalLink ALink) : TMultiLanguageFrame(AParent), FLink(std::move(ALink)) {
+  setObjectName(QStringLiteral("frTerminal"));
+  const QFont font = TerminalFont();
+  setFont(font);
+
+  FMemo = new QsciScintilla(this);
+  FMemo->setObjectName(QStringLiteral("Memo"));
+  FMemo->setUtf8(true);
+  FMemo->setEolMode(QsciScintilla::EolWindows);
+  auto* lexer = new QsciLexerPython(FMemo);
+  lexer->setDefaultFont(font);
+  lexer->setFont(font);
+  lexer->setDefaultPaper(Qt::white);
+  lexer->setPaper(Qt::white);
+  FMemo->setLexer(lexer);
+  FMemo->setPaper(Qt::white);
+  FMemo->setMarginType(0, QsciScintilla::NumberMargin);
+  FMemo->setMarginLineNumbers(0, true);
+  FMemo->setMarginsFont(font);
+  FMemo->setMarginWidth(0, QStringLiteral("00000"));
+  FMemo->setMarginWidth(1, 0);
+  FMemo->setWrapMode(QsciScintilla::WrapWord);
+  FMemo->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0L);
+  FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FMemo->setTabWidth(4);
+  FMemo->setReadOnly(true);
+
+  FPanel1 = new QFrame(this);
+  FPanel1->setObjectName(QStringLiteral("Panel1"));
+  FPanel1->setFixedHeight(30);
+  FPanel1->setAutoFillBackground(true);
+  QPalette panelColour = FPanel1->palette();
+  panelColour.setColor(QPalette::Window, QColor(0xDD, 0xDD, 0xDD));
+  FPanel1->setPalette(panelColour);
+  FlbInput = new QLabel(QStringLiteral("입력"), FPanel1);
+  FlbInput->setObjectName(QStringLiteral("lbInput"));
+  FedMsg = new QLineEdit(FPanel1);
+  FedMsg->setObjectName(QStringLiteral("edMsg"));
+  FedMsg->installEventFilter(this);
+  auto* panelLayout = new QHBoxLayout(FPanel1);
+  panelLayout->setContentsMargins(6, 3, 0, 3);
+  panelLayout->addWidget(FlbInput);
+  panelLayout->addWidget(FedMsg, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(FMemo, 1);
+  layout->addWidget(FPanel1);
+
+  FTimer.setInterval(200);
+  connect(&FTimer, &QTimer::timeout, this, [this] { Pump(); });
+  FTimer.start();
+
+  core::TCore::Obj().View().Add(this);
+}
+
+TfrTerminal::~TfrTerminal() { core::TCore::Obj().View().Remove(this); }
+
+void TfrTerminal::Clear() { FMemo->clear(); }
+
+std::string TfrTerminal::Text() const { return FMemo->text().toStdString(); }
+
+void TfrTerminal::Pump() {
+  try {
+    const std::string text = FLink.GetText();
+    if (text.empty()) return;
+    FTimer.stop();
+    FMemo->setUpdatesEnabled(false);
+    AppendText(text);
+    MoveCaretToEnd();
+    FMemo->setUpdatesEnabled(true);
+    FTimer.start();
+    DeleteLinesOverLimit();
+  } catch (const std::exception& error) {
+    FMemo->setUpdatesEnabled(true);
+    FTimer.start();
+    foundation::Trace(std::string("TfrTerminal.Timer - ") + error.what());
+  }
+}
+
+void TfrTerminal::AppendText(const std::string& AText) { FMemo->append(QString::fromStdString(AText)); }
+
+void TfrTerminal::AddLine(const std::string& AText) {
+  const QString text = FMemo->text();
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'))) AppendText("\r\n");
+  AppendText(AText + "\r\n");
+}
+
+void TfrTerminal::DeleteLinesOverLimit() {
+  const QString text = FMemo->text();
+  const std::size_t excess = LinesOverLimit(static_cast<std::size_t>(FMemo->lines()), text.endsWith(QLatin1Char('\n')));
+  if (excess == 0) return;
+  FMemo->setUpdatesEnabled(false);
+  const long end = FMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(excess));
+  FMemo->setReadOnly(false);
+  FMemo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, end);
+  FMemo->setReadOnly(true);
+  MoveCaretToEnd();
+  FMemo->setUpdatesEnabled(true);
+}
+
+void TfrTerminal::MoveCaretToEnd() {
+  const int last = FMemo->lines() - 1;
+  FMemo->setCursorPosition(last, FMemo->text(last).size());
+  FMemo->ensureCursorVisible();
+}
+
+bool TfrTerminal::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == FedMsg) {
+    if (AEvent->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(AEvent);
+      if (on_edMsg_KeyDown(key->key(), key->modifiers())) return true;
+    } else if (AEvent->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(AEvent);
+      // A held key repeats its press, and its release only counts once, when it is let go.
+      if (!key->isAutoRepeat()) on_edMsg_KeyUp(key->key());
+    }
+  }
+  return TMultiLanguageFrame::eventFilter(AWatched, AEvent);
+}
+
+bool TfrTerminal::on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers) {
+  // The keypad flag says where a key is, not which modifier is held.
+  const Qt::KeyboardModifiers modifiers =
+      AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (AKey == Qt::Key_L && modifiers == Qt::ControlModifier) {
+    FLink.WriteLn("/list");
+    return true;
+  }
+  FIsShiftPressed = modifiers == Qt::ShiftModifier;
+  if (AKey == Qt::Key_Up || AKey == Qt::Key_Down) {
+    const auto entry = AKey == Qt::Key_Up ? FHistory.Up() : FHistory.Down();
+    if (entry) FedMsg->setText(QString::fromStdString(*entry));
+    return true;
+  }
+  if (AKey == Qt::Key_Return || AKey == Qt::Key_Enter) {
+    on_edMsg_Enter();
+    return true;
+  }
+  return false;
+}
+
+void TfrTerminal::on_edMsg_Enter() {
+  using TKind = TTerminalCommand::TKind;
+  const std::string text = FedMsg->text().toStdString();
+  const TTerminalCommand command = ParseTerminalInput(text);
+  switch (command.Kind) {
+    case TKind::LoadURL:
+      core::TCore::Obj().View().sp_LoadURL(command.Argument);
+      return;
+    case TKind::Go:
+      FHistory.Add(text);
+      core::TCore::Obj().View().sp_LoadURL(command.Argument);
+      FedMsg->clear();
+      return;
+    case TKind::Connect:
+      FHistory.Add(text);
+      FLink.Connect(command.Argument);
+      FedMsg->clear();
+      return;
+    case TKind::ComList:
+      FHistory.Add(text);
+      FedMsg->clear();
+      AddLine("## Serial port list");
+      for (const std::string& port : FLink.PortList()) AddLine(port);
+      AddLine("");
+      MoveCaretToEnd();
+      return;
+    case TKind::Line:
+      // Typed lines are dropped while no board is connected; they stay in the input line.
+      if (!FLink.Connected()) return;
+      if (FIsShiftPressed) {
+        // The tab asks the board's prompt to complete the word; no line end, so the line stays open.
+        FLink.Write(command.Argument + "\t");
+      } else {
+        FHistory.Add(text);
+        FLink.WriteLn(command.Argument);
+      }
+      FedMsg->clear();
+      return;
+  }
+}
+
+void TfrTerminal::on_edMsg_KeyUp(int AKey) {
+  // With nothing left to erase here, Backspace erases on the board's prompt line, for example a
+  // word the prompt has completed.
+  if (AKey == Qt::Key_Backspace && FedMsg->text().isEmpty()) FLink.Write("\b");
+}
+
+void TfrTerminal::rp_PortOpened(foundation::TJsonData&) { Clear(); }
+
+void TfrTerminal::rp_PortClosed(foundation::TJsonData&) {
+  AddLine("\r\nOrvexCode is disconnected!");
+  MoveCaretToEnd();
+}
+
+void TfrTerminal::rp_TerminalCelar(foundation::TJsonData&) { Clear(); }
+
+void TfrTerminal::rp_TerminalInput(foundation::TJsonData& AJsonData) {
+  FedMsg->setText(QString::fromStdString(AJsonData.GetValues("Text")));
+}
+
+void TfrTerminal::rp_Run(foundation::TJsonData& AJsonData) { FLink.WriteLn("/run " + AJsonData.GetValues("Filename")); }
+
+void TfrTerminal::rp_View(foundation::TJsonData& AJsonData) {
+  FLink.Stop();
+  FLink.WriteLn("/view " + AJsonData.GetValues("Filename"));
+}
+
+const foundation::THandlerTable& TfrTerminal::HandlerTable() {
+  static const auto table = foundation::THandlerTable::Of<TfrTerminal>(
+      &TMultiLanguageFrame::HandlerTable(), {{"rp_PortOpened", &TfrTerminal::rp_PortOpened},
+                                             {"rp_PortClosed", &TfrTerminal::rp_PortClosed},
+                                             {"rp_TerminalCelar", &TfrTerminal::rp_TerminalCelar},
+                                             {"rp_TerminalInput", &TfrTerminal::rp_TerminalInput},
+                                             {"rp_Run", &TfrTerminal::rp_Run},
+                                             {"rp_View", &TfrTerminal::rp_View}});
+  return table;
+}
+
+}  // namespace shell

@@ -1,0 +1,74 @@
+#pragma once
+
+// The serial terminal at the bottom of the main window: a read-only view of everything the board
+// prints, pulled from the serial link every 200 ms and kept to its last 1024 lines, and an input
+// line that types into the board's prompt, recalls earlier lines, asks the prompt to complete a
+// word (Shift+Enter), and takes the terminal's own commands ("/go", "/connect", "/comlist").
+// Threading: the user-interface thread only (the bus delivers there too).
+
+#include <QTimer>
+#include <string>
+
+#include "TerminalHistory.h"
+#include "TerminalLink.h"
+#include "foundation/gui/MultiLanguage.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QsciScintilla;
+
+namespace shell {
+
+class TfrTerminal : public foundation::TMultiLanguageFrame {
+ public:
+  explicit TfrTerminal(QWidget* AParent = nullptr, TTerminalLink ALink = TTerminalLink::Serial());
+  ~TfrTerminal() override;
+
+  // Empties the view.
+  void Clear();
+  // Takes the board's output gathered since the last call and shows it; the timer calls it.
+  void Pump();
+
+  void rp_PortOpened(foundation::TJsonData& AJsonData);
+  void rp_PortClosed(foundation::TJsonData& AJsonData);
+  void rp_TerminalCelar(foundation::TJsonData& AJsonData);
+  void rp_TerminalInput(foundation::TJsonData& AJsonData);
+  void rp_Run(foundation::TJsonData& AJsonData);
+  void rp_View(foundation::TJsonData& AJsonData);
+  static const foundation::THandlerTable& HandlerTable();
+  const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
+
+  QsciScintilla* Memo() const { return FMemo; }
+  QLineEdit* edMsg() const { return FedMsg; }
+  QLabel* lbInput() const { return FlbInput; }
+  QTimer& Timer() { return FTimer; }
+  const TTerminalHistory& History() const { return FHistory; }
+  // The view's whole text.
+  std::string Text() const;
+
+ protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+ private:
+  // Returns true when the key is consumed.
+  bool on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers);
+  void on_edMsg_Enter();
+  void on_edMsg_KeyUp(int AKey);
+  // Adds AText to the view as a line of its own, as a line list would.
+  void AddLine(const std::string& AText);
+  void AppendText(const std::string& AText);
+  void DeleteLinesOverLimit();
+  void MoveCaretToEnd();
+
+  TTerminalLink FLink;
+  TTerminalHistory FHistory;
+  bool FIsShiftPressed = false;
+  QsciScintilla* FMemo = nullptr;
+  QFrame* FPanel1 = nullptr;
+  QLabel* FlbInput = nullptr;
+  QLineEdit* FedMsg = nullptr;
+  QTimer FTimer;
+};
+
+}  // namespace shell

@@ -1,0 +1,225 @@
+// The terminal frame driven by keys, with a recording board link in place of the serial link.
+
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "QtTestApp.h"
+#include "TerminalRecorder.h"
+#include "orvexcode/terminal/FrTerminal.h"
+
+using shell::TfrTerminal;
+using shell::testing::DeliverPosted;
+using shell::testing::TLoadURLRecorder;
+using shell::testing::TRecordingLink;
+using TCalls = std::vector<std::string>;
+
+namespace {
+
+class FrTerminalTest : public ::testing::Test, public foundation::TQtApplicationFirst {
+ protected:
+  void SetUp() override {
+    FFrame = std::make_unique<TfrTerminal>(nullptr, FLink.Link());
+    // The tests pump by hand, so that output arrives exactly when they say.
+    FFrame->Timer().stop();
+    FFrame->resize(600, 300);
+  }
+
+  // Types AText into the input line and presses Enter with AModifiers.
+  void Enter(const QString& AText, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+    QTest::keyClicks(FFrame->edMsg(), AText);
+    QTest::keyClick(FFrame->edMsg(), Qt::Key_Return, AModifiers);
+  }
+  std::string Input() const { return FFrame->edMsg()->text().toStdString(); }
+  void Bus(const std::string& AMessage) {
+    core::TCore::Obj().View().AsyncBroadcast(AMessage);
+    DeliverPosted();
+  }
+  void Output(const std::string& AText) {
+    FLink.Output.push_back(AText);
+    FFrame->Pump();
+  }
+
+  TRecordingLink FLink;
+  TLoadURLRecorder FURLs;
+  std::unique_ptr<TfrTerminal> FFrame;
+};
+
+TEST_F(FrTerminalTest, EnterSendsTheLineKeepsItInTheHistoryAndClearsTheInput) {
+  Enter("print(1)");
+  EXPECT_EQ(FLink.Calls, (TCalls{"WriteLn:print(1)"}));
+  EXPECT_EQ(Input(), "");
+  QTest::keyClick(FFrame->edMsg(), Qt::Key_Up);
+  EXPECT_EQ(Input(), "print(1)");
+
+  FFrame->edMsg()->clear();
+  Enter("PRINT(1)");
+  EXPECT_EQ(FFrame->History().Entries(), (std::vector<std::string>{"PRINT(1)"}));
+  // Down past the last entry keeps showing it.
+  QTest::keyClick(FFrame->edMsg(), Qt::Key_Down);
+  EXPECT_EQ(Input(), "PRINT(1)");
+}
+
+TEST_F(FrTerminalTest, ShiftEnterAsksThePromptToCompleteWithoutEndingTheLine) {
+  Enter("imp", Qt::ShiftModifier);
+  EXPECT_EQ(FLink.Calls, (TCalls{"Write:imp\t"}));
+  EXPECT_EQ(Input(), "");
+  EXPECT_TRUE(FFrame->History().Entries().empty());
+
+  // Only the key pressed last counts: Shift used for a capital letter does not make Enter complete.
+  FLink.Calls.clear();
+  QTest::keyClick(FFrame->edMsg(), 'P', Qt::ShiftModifier);
+  Enter("rint(2)");
+  EXPECT_EQ(FLink.Calls, (TCalls{"WriteLn:Print(2)"}));
+  // Ctrl+Shift+Enter is no completion either.
+  FLink.Calls.clear();
+  Enter("x", Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(FLink.Calls, (TCalls{"WriteLn:x"}));
+}
+
+TEST_F(FrTerminalTest, TypedLinesWaitInTheInputLineWhileNoBoardIsConnected) {
+  FLink.IsConnected = false;
+  Enter("print(1)");
+  Enter("", Qt::ShiftModifier);
+  EXPECT_TRUE(FLink.Calls.empty());
+  EXPECT_EQ(Input(), "print(1)");
+  EXPECT_TRUE(FFrame->History().Entries().empty());
+}
+
+TEST_F(FrTerminalTest, BackspaceErasesOnTheBoardOnlyWhenTheInputLineIsEmpty) {
+  QTest::keyClick(FFrame->edMsg(), Qt::Key_Backspace);
+  EXPECT_EQ(FLink.Calls, (TCalls{"Write:\b"}));
+
+  FLink.Calls.clear();
+  QTest::keyClicks(FFrame->edMsg(), "ab");
+  QTest::keyClick(FFrame->edMsg(), Qt::Key_Backspace);
+  EXPECT_EQ(Input(), "a");
+  EXPECT_TRUE(FLink.Calls.empty());
+
+  // A held key repeats its press; its release counts once, when it is let go.
+  FFrame->edMsg()->clear();
+  QTest::sendKeyEvent(QTest::KeyAction::Release, FFrame->edMsg(), Qt::Key_Backspace, '\b', Qt::NoModifier);
+  QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(FFrame->edMsg(), &repeated);
+  EXPECT_EQ(FLink.Calls, (TCalls{"Write:\b"}));
+}
+
+TEST_F(FrTerminalTest, CtrlLListsTheBoardsFilesWhateverTheInputLineHolds) {
+  struct TCase {
+    const char* Description;
+    Qt::KeyboardModifiers Modifiers;
+    TCalls Calls;
+  };
+  const TCase cases[] = {
+      {"Ctrl+L lists", Qt::ControlModifier, {"WriteLn:/list"}},
+      {"Ctrl+L from the keypad's side lists", Qt::ControlModifier | Qt::KeypadModifier, {"WriteLn:/list"}},
+      {"Ctrl+Shift+L does nothing", Qt::ControlModifier | Qt::ShiftModifier, {}},
+      {"Alt+L does nothing", Qt::AltModifier, {}},
+  };
+  for (const TCase& row : cases) {
+    FLink.Calls.clear();
+    FFrame->edMsg()->setText("print(3)");
+    QTest::keyClick(FFrame->edMsg(), Qt::Key_L, row.Modifiers);
+    EXPECT_EQ(FLink.Calls, row.Calls) << row.Description;
+  }
+  // Ctrl+L types nothing into the input line.
+  FFrame->edMsg()->setText("print(3)");
+  QTest::keyClick(FFrame->edMsg(), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(Input(), "print(3)");
+  // The list is the serial link's own command: it goes without a board too.
+  FLink.IsConnected = false;
+  FLink.Calls.clear();
+  QTest::keyClick(FFrame->edMsg(), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(FLink.Calls, (TCalls{"WriteLn:/list"}));
+}
+
+TEST_F(FrTerminalTest, AddressesAndGoLoadPages) {
+  FLink.IsConnected = false;
+  Enter("/go lesson2");
+  EXPECT_EQ(Input(), "");
+  FFrame->edMsg()->clear();
+  Enter("www.example.com");
+  EXPECT_EQ(Input(), "www.example.com");
+  DeliverPosted();
+  EXPECT_EQ(FURLs.URLs, (std::vector<std::string>{"lesson2", "www.example.com"}));
+  EXPECT_EQ(FFrame->History().Entries(), (std::vector<std::string>{"/go lesson2"}));
+  EXPECT_TRUE(FLink.Calls.empty());
+}
+
+TEST_F(FrTerminalTest, ConnectAndComlistWorkWithoutABoard) {
+  FLink.IsConnected = false;
+  Enter("/connect /dev/ttyUSB9");
+  EXPECT_EQ(FLink.Calls, (TCalls{"Connect:/connect /dev/ttyUSB9"}));
+  EXPECT_EQ(Input(), "");
+
+  Enter("/comlist");
+  EXPECT_EQ(FFrame->Text(), "## Serial port list\r\n\r\n");
+  // The list starts on a line of its own after a prompt.
+  FFrame->Clear();
+  Output(">>> ");
+  FLink.Ports = {"/dev/ttyACM0", "/dev/ttyUSB0"};
+  Enter("/comlist");
+  EXPECT_EQ(FFrame->Text(), ">>> \r\n## Serial port list\r\n/dev/ttyACM0\r\n/dev/ttyUSB0\r\n\r\n");
+  EXPECT_EQ(FFrame->History().Entries(), (std::vector<std::string>{"/connect /dev/ttyUSB9", "/comlist"}));
+}
+
+TEST_F(FrTerminalTest, OutputContinuesTheLastLineAndTheViewKeepsItsLast1024Lines) {
+  Output("abc");
+  Output("def\r\n>>> ");
+  Output("print('안녕')\r\n안녕\r\n");
+  EXPECT_EQ(FFrame->Text(), "abcdef\r\n>>> print('안녕')\r\n안녕\r\n");
+  int line = 0, index = 0;
+  FFrame->Memo()->getCursorPosition(&line, &index);
+  EXPECT_EQ(line, FFrame->Memo()->lines() - 1);
+
+  FFrame->Clear();
+  std::string lines;
+  for (int i = 1; i <= 2000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  Output(lines.substr(0, lines.size() / 2));
+  Output(lines.substr(lines.size() / 2));
+  EXPECT_EQ(FFrame->Memo()->lines(), 1025);
+  EXPECT_EQ(FFrame->Memo()->text(0).toStdString(), "line 977\r\n");
+  EXPECT_EQ(FFrame->Memo()->text(1023).toStdString(), "line 2000\r\n");
+  FFrame->Memo()->getCursorPosition(&line, &index);
+  EXPECT_EQ(line, 1024);
+}
+
+TEST_F(FrTerminalTest, BusMessagesClearFillAndCommandTheTerminal) {
+  Output("done\r\n>>> ");
+  Bus(R"j({"Code":"PortClosed"})j");
+  EXPECT_EQ(FFrame->Text(), "done\r\n>>> \r\n\r\nOrvexCode is disconnected!\r\n");
+
+  Bus(R"j({"Code":"PortOpened"})j");
+  EXPECT_EQ(FFrame->Text(), "");
+  Output("x\r\n");
+  Bus(R"j({"Code":"TerminalCelar"})j");
+  EXPECT_EQ(FFrame->Text(), "");
+
+  Bus(R"j({"Code":"TerminalInput","Text":"print('입력')"})j");
+  EXPECT_EQ(Input(), "print('입력')");
+  Bus(R"j({"Code":"Run","Filename":"main.py"})j");
+  Bus(R"j({"Code":"View","Filename":"lib"})j");
+  EXPECT_EQ(FLink.Calls, (TCalls{"WriteLn:/run main.py", "Stop", "WriteLn:/view lib"}));
+}
+
+TEST_F(FrTerminalTest, TheTimerPumpsFiveTimesASecond) {
+  EXPECT_EQ(FFrame->Timer().interval(), 200);
+  FFrame->Timer().start();
+  FLink.Output.push_back("tick\r\n");
+  QTest::qWait(450);
+  EXPECT_EQ(FFrame->Text(), "tick\r\n");
+  EXPECT_TRUE(FFrame->Timer().isActive());
+}
+
+TEST_F(FrTerminalTest, TheInputLabelIsTranslatable) {
+  EXPECT_EQ(FFrame->lbInput()->text().toStdString(), "입력");
+  foundation::ApplyLanguageEntries(FFrame.get(), {"lbInput.Caption=Input"});
+  EXPECT_EQ(FFrame->lbInput()->text().toStdString(), "Input");
+  EXPECT_EQ(FFrame->ClassName(), "TfrTerminal");
+}
+
+}  // namespace

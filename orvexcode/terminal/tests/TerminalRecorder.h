@@ -1,0 +1,61 @@
+#pragma once
+
+// What the terminal frame's tests need besides the frame: a board link that records what the frame
+// writes and hands out output the test queues, and a listener for the addresses it asks to load.
+// Threading: the test's main thread.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "foundation/BusObserver.h"
+#include "foundation/Dispatcher.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/terminal/TerminalLink.h"
+
+namespace shell::testing {
+
+class TRecordingLink {
+ public:
+  bool IsConnected = true;
+  std::vector<std::string> Ports;
+  // Every call that reaches the board, in order: "Write:", "WriteLn:", "Stop", "Connect:".
+  std::vector<std::string> Calls;
+  std::deque<std::string> Output;
+
+  TTerminalLink Link() {
+    TTerminalLink link;
+    link.Connected = [this] { return IsConnected; };
+    link.GetText = [this] {
+      if (Output.empty()) return std::string();
+      std::string text = Output.front();
+      Output.pop_front();
+      return text;
+    };
+    link.Write = [this](const std::string& AText) { Calls.push_back("Write:" + AText); };
+    link.WriteLn = [this](const std::string& AText) { Calls.push_back("WriteLn:" + AText); };
+    link.Stop = [this] { Calls.push_back("Stop"); };
+    link.Connect = [this](const std::string& AText) { Calls.push_back("Connect:" + AText); };
+    link.PortList = [this] { return Ports; };
+    return link;
+  }
+};
+
+class TLoadURLRecorder : public foundation::TBusObserver {
+ public:
+  TLoadURLRecorder() { core::TCore::Obj().View().Add(this); }
+  ~TLoadURLRecorder() override { core::TCore::Obj().View().Remove(this); }
+  void rp_LoadURL(foundation::TJsonData& AMessage) { URLs.push_back(AMessage.GetValues("URL")); }
+  static const foundation::THandlerTable& HandlerTable() {
+    static const auto table =
+        foundation::THandlerTable::Of<TLoadURLRecorder>(nullptr, {{"rp_LoadURL", &TLoadURLRecorder::rp_LoadURL}});
+    return table;
+  }
+  const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
+  std::vector<std::string> URLs;
+};
+
+// Delivers what was posted on the bus so far.
+inline void DeliverPosted() { foundation::TDispatcher::Current()->ProcessPending(); }
+
+}  // namespace shell::testing
