@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 #include "FmMainOfOrvexCode.h"
+#include "MainFrames.h"
 #include "OrvexCodeApplication.h"
 #include "Pendalo.h"
 #include "SingleInstance.h"
@@ -14,6 +14,8 @@
 #include "foundation/gui/QtDispatcher.h"
 #include "orvexcode/blocks/FmBlockCoding.h"
 #include "orvexcode/core/Core.h"
+#include "orvexcode/web/WebProfile.h"
+#include "qna/QnaMaker.h"
 
 namespace {
 
@@ -42,8 +44,7 @@ void SaveScreenshotWhenShown(shell::TfmMainOfOrvexCode& AWindow) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The browser's own sandbox refuses to run as root.
-  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  web::PrepareWebEngineEnvironment();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   shell::TOrvexCodeApplication app(argc, argv);
 
@@ -56,9 +57,11 @@ int main(int argc, char** argv) {
 
   foundation::InstallDispatcherOnQt();
   shell::TPendalo::Obj();
+  qna_maker_init();
 
   // The windows, main window first.
   auto main = std::make_unique<shell::TfmMainOfOrvexCode>();
+  shell::PlaceFrames(*main);
   auto blockCoding = std::make_unique<blocks::TfmBlockCoding>();
   core::TCore::Obj().Initialize();
   instance.Listen([window = main.get()] { window->BringToFront(); });
