@@ -8,6 +8,7 @@ namespace shell {
 
 TOrvexCodeApplication::TOrvexCodeApplication(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {
   setApplicationName("OrvexCODE");
+  setApplicationDisplayName("OrvexCODE");
 }
 
 bool TOrvexCodeApplication::notify(QObject* AReceiver, QEvent* AEvent) {
