@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <QWebEngineView>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "boardsim/support/BoardSim.h"
@@ -68,6 +72,31 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   EXPECT_TRUE(webtest::WaitFor([&] { return frames.Terminal->Text().find("after 25") != std::string::npos; }, 15000))
       << frames.Terminal->Text();
   board::TSerial::Obj().Close();
+}
+
+TEST(MainFramesTest, ClosingWithAPageOpenEndsWithinAboutASecond) {
+  foundation::TTempFolder home;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, home.Path().c_str(), 1);
+  webtest::EnsureWebApp();
+  foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
+  auto window = std::make_unique<shell::TfmMainOfOrvexCode>();
+  const shell::TMainFrames frames = shell::PlaceFrames(*window);
+  webtest::WriteFile(home / "page.html", "<html><body>page</body></html>");
+  window->show();
+  // Shown, the view goes to its home page first (missing here: the 404 page follows).
+  ASSERT_TRUE(webtest::WaitFor([&] { return frames.Web->Chromium()->url().toString().contains("404.html"); }));
+  window->Web().GoURL("file://" + home / "page.html");
+  ASSERT_TRUE(webtest::WaitFor([&] {
+    return webtest::RunScript(*frames.Web->Chromium()->page(), "document.body.textContent").toString() == "page";
+  }));
+
+  QElapsedTimer clock;
+  clock.start();
+  QTimer::singleShot(0, window.get(), [&] { window->close(); });
+  QApplication::exec();
+  window.reset();
+  EXPECT_LT(clock.elapsed(), 1500) << "the loop ends one second after the close, and the windows go at once";
+  EXPECT_TRUE(core::TCore::Obj().IsFinalized());
 }
 
 }  // namespace
