@@ -334,7 +334,10 @@ void TfmMainOfOrvexCode::rp_GoHome(TJsonData&) { Call(FWeb.GoHome); }
 
 void TfmMainOfOrvexCode::rp_GoLevel(TJsonData& AJsonData) { Call(FWeb.GoLevel, AJsonData.GetValues("Level")); }
 
-void TfmMainOfOrvexCode::rp_LoadURL(TJsonData& AJsonData) { Call(FWeb.GoURL, AJsonData.GetValues("URL")); }
+void TfmMainOfOrvexCode::rp_LoadURL(TJsonData& AJsonData) {
+  if (FWeb.HandlesLoadURL) return;
+  Call(FWeb.GoURL, AJsonData.GetValues("URL"));
+}
 
 void TfmMainOfOrvexCode::rp_SetCountry(TJsonData& AJsonData) {
   core::SetCountry(AJsonData.GetValues("Country"), AJsonData.GetValues("Language"));

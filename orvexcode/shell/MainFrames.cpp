@@ -30,6 +30,7 @@ TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow) {
   link.GoURL = [frWeb](const std::string& AURL) { frWeb->GoURL(AURL); };
   link.GoBack = [frWeb] { frWeb->Chromium()->back(); };
   link.RefreshContent = [frWeb] { frWeb->RefreshContent(); };
+  link.HandlesLoadURL = true;
   link.RunJS = [frWeb](const std::string& AScript) {
     frWeb->Chromium()->page()->runJavaScript(QString::fromStdString(AScript));
   };

@@ -18,6 +18,9 @@ struct TWebFrameLink {
   std::function<void()> GoBack;
   std::function<void()> RefreshContent;
   std::function<void(const std::string& AScript)> RunJS;
+  // The web view takes "LoadURL" from the bus itself; the window then leaves it alone, so that the
+  // page is loaded once (a second load would make "back" return to the same page).
+  bool HandlesLoadURL = false;
 };
 
 }  // namespace shell

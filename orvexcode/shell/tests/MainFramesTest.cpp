@@ -14,6 +14,7 @@
 
 #include "boardsim/support/BoardSim.h"
 #include "TempFolder.h"
+#include "TraceCapture.h"
 #include "WebTestSupport.h"
 #include "foundation/Para.h"
 #include "orvexcode/board/Serial.h"
@@ -74,7 +75,7 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   board::TSerial::Obj().Close();
 }
 
-TEST(MainFramesTest, ClosingWithAPageOpenEndsWithinAboutASecond) {
+TEST(MainFramesTest, APageLoadsOnceAndClosingEndsWithinAboutASecond) {
   foundation::TTempFolder home;
   for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, home.Path().c_str(), 1);
   webtest::EnsureWebApp();
@@ -85,10 +86,14 @@ TEST(MainFramesTest, ClosingWithAPageOpenEndsWithinAboutASecond) {
   window->show();
   // Shown, the view goes to its home page first (missing here: the 404 page follows).
   ASSERT_TRUE(webtest::WaitFor([&] { return frames.Web->Chromium()->url().toString().contains("404.html"); }));
-  window->Web().GoURL("file://" + home / "page.html");
+  // A page's request to load another page loads it once, though the window and its web view both
+  // take the request: a second load would make "back" return to the same page.
+  foundation::TTraceCapture trace;
+  core::TCore::Obj().View().sp_LoadURL("file://" + home / "page.html");
   ASSERT_TRUE(webtest::WaitFor([&] {
     return webtest::RunScript(*frames.Web->Chromium()->page(), "document.body.textContent").toString() == "page";
   }));
+  EXPECT_EQ(trace.Matching("GoURL - file://" + home / "page.html").size(), 1u);
 
   QElapsedTimer clock;
   clock.start();
