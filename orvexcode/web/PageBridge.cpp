@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "JSExtension.h"
@@ -23,6 +24,11 @@ struct TFunction {
   std::string Neutral;
   std::function<std::string(const TArguments&)> Call;
 };
+
+std::string& PopupName() {
+  static std::string name;
+  return name;
+}
 
 std::string None(const std::function<void()>& AAction) {
   AAction();
@@ -44,6 +50,7 @@ const std::map<std::string, TFunction>& Functions() {
       {"SetString", {2, false, "", [](const TArguments& A) { return None([&] { J::SetString(A[0], A[1]); }); }}},
       {"GetString", {1, true, "", [](const TArguments& A) { return J::GetString(A[0]); }}},
       {"ask_to_ai", {1, true, "", [](const TArguments& A) { return J::ask_to_ai(A[0]); }}},
+      {"note_popup", {1, false, "", [](const TArguments& A) { return None([&] { PopupName() = A[0]; }); }}},
   };
   return functions;
 }
@@ -72,6 +79,8 @@ QWebEngineScript TPageBridge::Script() {
   script.setRunsOnSubFrames(true);
   return script;
 }
+
+std::string TPageBridge::TakePopupName() { return std::exchange(PopupName(), {}); }
 
 QString TPageBridge::Answer(const QString& ARequest) {
   const QJsonObject request = QJsonDocument::fromJson(ARequest.toUtf8()).object();

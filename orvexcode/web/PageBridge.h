@@ -1,8 +1,8 @@
 // How a lesson page's button reaches the board:
 //   page button -> `App.run_code` -> bus -> `rp_RunCode` -> `TSerial.RunCode` -> board.
-// The page's App object (app.js, injected into every frame) turns the call into a synchronous
-// prompt() carrying a marker; the page answers it here, hands the request to the bus and returns at
-// once, and the main window's rp_RunCode later gives the source to TSerial.RunCode on the main thread.
+// The page's App object (app.js, in every frame) turns the call into a synchronous prompt() with
+// a marker; the view's page (TWebPage) answers it through this bridge, posts the request on the bus
+// and returns at once; the main window's rp_RunCode later gives the source to TSerial.RunCode.
 #pragma once
 
 // The native end of the page channel: recognises App's prompts, checks their arguments and answers
@@ -26,6 +26,8 @@ class TPageBridge {
   // The answer to one call; ARequest is the prompt's default text: {"f": name, "a": [arguments]}.
   // The answer is a JSON object {"r": text} for functions with a result and {} for the others.
   static QString Answer(const QString& ARequest);
+  // The target name the page noted for the pop-up it is opening, emptied by the reading.
+  static std::string TakePopupName();
 };
 
 }  // namespace web

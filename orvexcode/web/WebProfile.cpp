@@ -16,6 +16,8 @@ namespace web {
 
 void PrepareWebEngineEnvironment() {
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // The engine shares its drawing context with the widgets; this must precede the application.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void ApplyWebSettings(QWebEngineSettings* ASettings) {
@@ -27,21 +29,35 @@ void ApplyWebSettings(QWebEngineSettings* ASettings) {
   ASettings->setAttribute(QWebEngineSettings::WebGLEnabled, true);
 }
 
+namespace {
+
+QWebEngineProfile*& Profile() {
+  static QWebEngineProfile* profile = nullptr;
+  return profile;
+}
+
+}  // namespace
+
 QWebEngineProfile* OrvexProfile() {
-  static QWebEngineProfile* profile = [] {
+  if (!Profile()) {
     const QString folder = QString::fromStdString(core::BrowserDataFolder());
     foundation::ForceDirectories(folder.toStdString());
-    auto* result = new QWebEngineProfile(QStringLiteral("OrvexCode"), QCoreApplication::instance());
-    result->setPersistentStoragePath(folder);
-    result->setCachePath(folder);
-    result->setHttpUserAgent(QStringLiteral("OrvexCodeApp"));
-    result->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-    result->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    ApplyWebSettings(result->settings());
-    result->scripts()->insert(TPageBridge::Script());
-    return result;
-  }();
-  return profile;
+    auto* profile = new QWebEngineProfile(QStringLiteral("OrvexCode"), QCoreApplication::instance());
+    profile->setPersistentStoragePath(folder);
+    profile->setCachePath(folder);
+    profile->setHttpUserAgent(QStringLiteral("OrvexCodeApp"));
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    ApplyWebSettings(profile->settings());
+    profile->scripts()->insert(TPageBridge::Script());
+    Profile() = profile;
+  }
+  return Profile();
+}
+
+void ReleaseOrvexProfile() {
+  delete Profile();
+  Profile() = nullptr;
 }
 
 }  // namespace web

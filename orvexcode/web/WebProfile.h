@@ -14,11 +14,15 @@ namespace web {
 // Created on first use as a child of the application, with its storage under
 // core::BrowserDataFolder().
 QWebEngineProfile* OrvexProfile();
+// Ends the profile once every page is gone, before the application, so that the engine writes its
+// storage and stops its threads while the process is still whole.
+void ReleaseOrvexProfile();
 
 // The settings every OrvexCode view applies to its page as well.
 void ApplyWebSettings(QWebEngineSettings* ASettings);
 
-// Chromium's sandbox cannot start as root; called before the QApplication is made.
+// Called before the QApplication is made: the shared drawing context the engine needs, and no
+// sandbox as root, where Chromium's sandbox cannot start.
 void PrepareWebEngineEnvironment();
 
 }  // namespace web

@@ -18,4 +18,19 @@
     };
   });
   Object.defineProperty(window, "App", { value: Object.freeze(app), enumerable: true });
+
+  // The engine does not tell the program a pop-up's target name, which titles the window that shows
+  // it: both ways of opening one note the name just before the engine asks for the new window.
+  function notePopup(name) {
+    ask(marker, JSON.stringify({ f: "note_popup", a: [String(name === undefined || name === null ? "" : name)] }));
+  }
+  var open = window.open;
+  window.open = function (url, name) {
+    notePopup(name);
+    return open.apply(window, arguments);
+  };
+  document.addEventListener("click", function (event) {
+    var link = event.target && event.target.closest ? event.target.closest("a[target]") : null;
+    if (link) notePopup(link.getAttribute("target"));
+  }, true);
 })();

@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 
 #include "NavigationRules.h"
+#include "PageBridge.h"
 #include "WebPage.h"
 #include "foundation/Folders.h"
 #include "foundation/LanguageStrings.h"
@@ -167,12 +168,12 @@ void TfrWeb::BeforePopup(QWebEngineNewWindowRequest& ARequest) {
   // Not opening the request in a page cancels the pop-up.
   const std::string address = ARequest.requestedUrl().toString().toStdString();
   Trace("ChromiumBeforePopup - " + address);
+  const std::string title = TPageBridge::TakePopupName();
   if (NavigationFor(address, ExternalDomains()) == TNavigation::External) {
     OpenExternal(address);
     return;
   }
-  // The engine does not tell the pop-up's target name; the page's title names it instead.
-  core::TCore::Obj().View().sp_ShowWeb(FPage->title().toStdString(), address);
+  core::TCore::Obj().View().sp_ShowWeb(title, address);
 }
 
 void TfrWeb::LoadingChanged(const QWebEngineLoadingInfo& AInfo) {

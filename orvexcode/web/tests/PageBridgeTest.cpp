@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "LocalServer.h"
 #include "TempFolder.h"
 #include "TraceCapture.h"
 #include "WebTestSupport.h"
@@ -159,6 +160,19 @@ TEST_F(PageBridgeTest, AskToAiAnswersFromTheConfiguredQuestionFile) {
   EXPECT_EQ(Call("App.ask_to_ai('how to connect the board')").toString(), "") << "a failure is the empty answer";
   EXPECT_EQ(trace.Matching("TJSExtension.ask_to_ai - question: how to connect the board, Result: Plug in the cable.").size(), 1u);
   EXPECT_TRUE(trace.Matching("bridge-secret-key").empty()) << "the key is never traced";
+}
+
+TEST_F(PageBridgeTest, AskToAiAsksTheConfiguredEndpointWithItsKey) {
+  foundation::TLocalServer server(ORVEX_WEB_TEST_DIR "/../../../qna/tests/qna_server.py", {"endpoint-key-1234"});
+  ASSERT_NE(server.Port(), 0);
+  const std::string url = server.Base() + "/qnamaker/knowledgebases/kb1/generateAnswer";
+  webtest::WriteFile(core::SettingsFileName(), "[QnA]\nEndpointURL=" + url + "\nEndpointKey=endpoint-key-1234\n");
+  foundation::TTraceCapture trace;
+  EXPECT_EQ(Call("App.ask_to_ai('보드는 어떻게 연결하나요?')").toString(), QString::fromUtf8("echo: 보드는 어떻게 연결하나요?"));
+  webtest::WriteFile(core::SettingsFileName(), "[QnA]\nEndpointURL=" + url + "\nEndpointKey=wrong-key\n");
+  EXPECT_EQ(Call("App.ask_to_ai('hello')").toString(), "") << "a refused key is the empty answer";
+  EXPECT_TRUE(trace.Matching("endpoint-key-1234").empty());
+  EXPECT_TRUE(trace.Matching("wrong-key").empty());
 }
 
 TEST_F(PageBridgeTest, SubFramesHaveAppToo) {

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,15 +17,35 @@
 
 namespace webtest {
 
+namespace {
+
+// The engine is shut down before the process ends: left running, its threads would still work while
+// the process's static objects are destroyed.
+class TWebEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!QCoreApplication::instance()) return;
+    web::ReleaseOrvexProfile();
+    delete QCoreApplication::instance();
+  }
+};
+
+const auto* const kWebEnvironment = ::testing::AddGlobalTestEnvironment(new TWebEnvironment);
+
+}  // namespace
+
 void EnsureWebApp() {
   static bool done = [] {
     // The profile's storage goes into a folder of this run, never into the user's cache.
     static const std::string cache = std::filesystem::temp_directory_path() / ("orvex-web-tests-" + std::to_string(getpid()));
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     web::PrepareWebEngineEnvironment();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     foundation::QtTestApp();
-    std::atexit([] { std::filesystem::remove_all(cache); });
+    // The engine may still be writing its session files while the process ends.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(cache, ignored);
+    });
     return true;
   }();
   (void)done;

@@ -117,8 +117,17 @@ TEST_F(frWebTest, DownloadsAndOtherSitesLeaveThePageWhereItWas) {
   EXPECT_EQ(webtest::ReadFile(FFolder / "xdg-open.args"), "https://www.orvexit.com/board/list.asp?id=1\n");
   RunScript(*page, "document.getElementById('pop').click()");
   EXPECT_TRUE(WaitFor([&] { return !FBus.Of("ShowWeb").empty(); }));
-  ASSERT_EQ(FBus.Of("ShowWeb").size(), 1u);
   EXPECT_EQ(FBus.Of("ShowWeb")[0].GetValues("URL"), "file://" + FFolder.Path() + "popup.html");
+  EXPECT_EQ(FBus.Of("ShowWeb")[0].GetValues("Title"), "LessonHelp") << "titled with the target name";
+  RunScript(*page, "window.open('help page.html', 'HelpWindow')");
+  EXPECT_TRUE(WaitFor([&] { return FBus.Of("ShowWeb").size() == 2; }));
+  EXPECT_EQ(FBus.Of("ShowWeb").back().GetValues("Title"), "HelpWindow");
+  EXPECT_EQ(FBus.Of("ShowWeb").back().GetValues("URL"), "file://" + FFolder.Path() + "help page.html");
+  std::filesystem::remove(FFolder / "xdg-open.args");
+  RunScript(*page, "window.open('https://www.orvexit.com/notice.asp', 'Notice')");
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(FFolder / "xdg-open.args"); }));
+  EXPECT_EQ(webtest::ReadFile(FFolder / "xdg-open.args"), "https://www.orvexit.com/notice.asp\n") << "a pop-up of the site";
+  EXPECT_EQ(FBus.Of("ShowWeb").size(), 2u);
 
   webtest::WaitFor([] { return false; }, 300);
   EXPECT_EQ(PageURL(), "file://" + FFolder.Path() + "links.html") << "the page stays";
@@ -192,6 +201,17 @@ TEST_F(frWebTest, BusMessagesLoadAndRunScript) {
   ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
   core::TCore::Obj().View().sp_SystemRunJS("document.title = 'ran'");
   EXPECT_TRUE(WaitFor([&] { return FFrame->Chromium()->page()->title() == "ran"; }));
+}
+
+TEST_F(frWebTest, HiddenScrollBarsStayHiddenOnEveryPage) {
+  webtest::WriteFile(FFolder / "long.html", "<html><body style='height:5000px'>long</body></html>");
+  FFrame->SetHideScrollBar(true);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Show(FFolder / "long.html"));
+    EXPECT_TRUE(WaitFor([&] {
+      return RunScript(*FFrame->Chromium()->page(), "document.documentElement.style.overflow").toString() == "hidden";
+    })) << "load " << i;
+  }
 }
 
 TEST_F(frWebTest, Screenshot) {
