@@ -21,9 +21,11 @@ namespace shell {
 namespace {
 
 // A fixed-pitch face with Hangul, so that Korean output lines up with the Latin text around it.
+// The size is given in points (13 pixels at 96 dots per inch): the code view hands the font to its
+// editing component by point size, and a font sized in pixels has none.
 QFont TerminalFont() {
   QFont font(QStringLiteral("NanumGothicCoding"));
-  font.setPixelSize(13);
+  font.setPointSizeF(9.75);
   font.setFixedPitch(true);
   font.setStyleHint(QFont::Monospace);
   return font;
@@ -114,15 +116,20 @@ void TfrTerminal::Pump() {
 
 void TfrTerminal::AppendText(const std::string& AText) { FMemo->append(QString::fromStdString(AText)); }
 
+bool TfrTerminal::EndsWithLineBreak() const {
+  const long length = FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  if (length == 0) return false;
+  const long last = FMemo->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(length - 1));
+  return last == '\n' || last == '\r';
+}
+
 void TfrTerminal::AddLine(const std::string& AText) {
-  const QString text = FMemo->text();
-  if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'))) AppendText("\r\n");
+  if (FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0 && !EndsWithLineBreak()) AppendText("\r\n");
   AppendText(AText + "\r\n");
 }
 
 void TfrTerminal::DeleteLinesOverLimit() {
-  const QString text = FMemo->text();
-  const std::size_t excess = LinesOverLimit(static_cast<std::size_t>(FMemo->lines()), text.endsWith(QLatin1Char('\n')));
+  const std::size_t excess = LinesOverLimit(static_cast<std::size_t>(FMemo->lines()), EndsWithLineBreak());
   if (excess == 0) return;
   FMemo->setUpdatesEnabled(false);
   const long end = FMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(excess));
@@ -143,7 +150,7 @@ bool TfrTerminal::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AWatched == FedMsg) {
     if (AEvent->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(AEvent);
-      if (on_edMsg_KeyDown(key->key(), key->modifiers())) return true;
+      if (on_edMsg_KeyDown(key->key(), key->modifiers(), key->isAutoRepeat())) return true;
     } else if (AEvent->type() == QEvent::KeyRelease) {
       auto* key = static_cast<QKeyEvent*>(AEvent);
       // A held key repeats its press, and its release only counts once, when it is let go.
@@ -153,7 +160,7 @@ bool TfrTerminal::eventFilter(QObject* AWatched, QEvent* AEvent) {
   return TMultiLanguageFrame::eventFilter(AWatched, AEvent);
 }
 
-bool TfrTerminal::on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers) {
+bool TfrTerminal::on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers, bool AIsAutoRepeat) {
   // The keypad flag says where a key is, not which modifier is held.
   const Qt::KeyboardModifiers modifiers =
       AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -162,6 +169,7 @@ bool TfrTerminal::on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers) {
     return true;
   }
   FIsShiftPressed = modifiers == Qt::ShiftModifier;
+  if (AKey == Qt::Key_Backspace && !AIsAutoRepeat) FIsBackspaceOnEmpty = FedMsg->text().isEmpty();
   if (AKey == Qt::Key_Up || AKey == Qt::Key_Down) {
     const auto entry = AKey == Qt::Key_Up ? FHistory.Up() : FHistory.Down();
     if (entry) FedMsg->setText(QString::fromStdString(*entry));
@@ -216,9 +224,12 @@ void TfrTerminal::on_edMsg_Enter() {
 }
 
 void TfrTerminal::on_edMsg_KeyUp(int AKey) {
-  // With nothing left to erase here, Backspace erases on the board's prompt line, for example a
-  // word the prompt has completed.
-  if (AKey == Qt::Key_Backspace && FedMsg->text().isEmpty()) FLink.Write("\b");
+  // With nothing to erase here, Backspace erases on the board's prompt line, for example a word the
+  // prompt has completed. It counts only when the input line was already empty as the key went
+  // down: erasing the input line's last character must not also erase one on the board.
+  if (AKey != Qt::Key_Backspace) return;
+  if (FIsBackspaceOnEmpty && FedMsg->text().isEmpty()) FLink.Write("\b");
+  FIsBackspaceOnEmpty = false;
 }
 
 void TfrTerminal::rp_PortOpened(foundation::TJsonData&) { Clear(); }

@@ -52,18 +52,21 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
 
  private:
   // Returns true when the key is consumed.
-  bool on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers);
+  bool on_edMsg_KeyDown(int AKey, Qt::KeyboardModifiers AModifiers, bool AIsAutoRepeat);
   void on_edMsg_Enter();
   void on_edMsg_KeyUp(int AKey);
   // Adds AText to the view as a line of its own, as a line list would.
   void AddLine(const std::string& AText);
   void AppendText(const std::string& AText);
+  bool EndsWithLineBreak() const;
   void DeleteLinesOverLimit();
   void MoveCaretToEnd();
 
   TTerminalLink FLink;
   TTerminalHistory FHistory;
   bool FIsShiftPressed = false;
+  // Backspace went down (not by repeating) while the input line was empty.
+  bool FIsBackspaceOnEmpty = false;
   QsciScintilla* FMemo = nullptr;
   QFrame* FPanel1 = nullptr;
   QLabel* FlbInput = nullptr;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cstring>
 
 #include "QtTestApp.h"
 #include "TerminalRecorder.h"
@@ -31,7 +32,7 @@ class FrTerminalTest : public ::testing::Test, public foundation::TQtApplication
 
   // Types AText into the input line and presses Enter with AModifiers.
   void Enter(const QString& AText, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
-    QTest::keyClicks(FFrame->edMsg(), AText);
+    shell::testing::TypeText(FFrame->edMsg(), AText);
     QTest::keyClick(FFrame->edMsg(), Qt::Key_Return, AModifiers);
   }
   std::string Input() const { return FFrame->edMsg()->text().toStdString(); }
@@ -94,18 +95,39 @@ TEST_F(FrTerminalTest, BackspaceErasesOnTheBoardOnlyWhenTheInputLineIsEmpty) {
   QTest::keyClick(FFrame->edMsg(), Qt::Key_Backspace);
   EXPECT_EQ(FLink.Calls, (TCalls{"Write:\b"}));
 
-  FLink.Calls.clear();
-  QTest::keyClicks(FFrame->edMsg(), "ab");
-  QTest::keyClick(FFrame->edMsg(), Qt::Key_Backspace);
-  EXPECT_EQ(Input(), "a");
-  EXPECT_TRUE(FLink.Calls.empty());
+  // Erasing the input line's last character erases nothing on the board: the line was not empty
+  // when Backspace went down.
+  for (const char* text : {"ab", "a"}) {
+    FLink.Calls.clear();
+    FFrame->edMsg()->setText(text);
+    QTest::keyClick(FFrame->edMsg(), Qt::Key_Backspace);
+    EXPECT_EQ(Input().size(), std::strlen(text) - 1) << text;
+    EXPECT_TRUE(FLink.Calls.empty()) << text;
+  }
 
-  // A held key repeats its press; its release counts once, when it is let go.
+  // A held key repeats its press and release; it counts once, when it is let go.
+  FLink.Calls.clear();
   FFrame->edMsg()->clear();
-  QTest::sendKeyEvent(QTest::KeyAction::Release, FFrame->edMsg(), Qt::Key_Backspace, '\b', Qt::NoModifier);
-  QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier, QString(), true);
-  QApplication::sendEvent(FFrame->edMsg(), &repeated);
+  const auto send = [&](QEvent::Type AType, bool AIsAutoRepeat) {
+    QKeyEvent event(AType, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), AIsAutoRepeat);
+    QApplication::sendEvent(FFrame->edMsg(), &event);
+  };
+  send(QEvent::KeyPress, false);
+  send(QEvent::KeyRelease, true);
+  send(QEvent::KeyPress, true);
+  send(QEvent::KeyRelease, false);
   EXPECT_EQ(FLink.Calls, (TCalls{"Write:\b"}));
+  // Held down to empty a line that had text, it erases nothing on the board.
+  FLink.Calls.clear();
+  FFrame->edMsg()->setText("ab");
+  send(QEvent::KeyPress, false);
+  send(QEvent::KeyRelease, true);
+  send(QEvent::KeyPress, true);
+  send(QEvent::KeyRelease, true);
+  send(QEvent::KeyPress, true);
+  send(QEvent::KeyRelease, false);
+  EXPECT_EQ(Input(), "");
+  EXPECT_TRUE(FLink.Calls.empty());
 }
 
 TEST_F(FrTerminalTest, CtrlLListsTheBoardsFilesWhateverTheInputLineHolds) {

@@ -1,9 +1,14 @@
 #pragma once
 
 // What the terminal frame's tests need besides the frame: a board link that records what the frame
-// writes and hands out output the test queues, and a listener for the addresses it asks to load.
+// writes and hands out output the test queues, a listener for the addresses it asks to load, and
+// typing that reaches the input line as a user's keys and input method do.
 // Threading: the test's main thread.
 
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QWidget>
 #include <deque>
 #include <string>
 #include <vector>
@@ -54,6 +59,28 @@ class TLoadURLRecorder : public foundation::TBusObserver {
   const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
   std::vector<std::string> URLs;
 };
+
+// Types AText into AWidget: printable ASCII as keys, and every other run of text as a Korean input
+// method commits it (the key tables of the test library know ASCII only).
+inline void TypeText(QWidget* AWidget, const QString& AText) {
+  QString composed;
+  const auto commit = [&] {
+    if (composed.isEmpty()) return;
+    QInputMethodEvent event;
+    event.setCommitString(composed);
+    QApplication::sendEvent(AWidget, &event);
+    composed.clear();
+  };
+  for (const QChar character : AText) {
+    if (character.unicode() >= 0x20 && character.unicode() < 0x7f) {
+      commit();
+      QTest::keyClick(AWidget, character.toLatin1());
+    } else {
+      composed += character;
+    }
+  }
+  commit();
+}
 
 // Delivers what was posted on the bus so far.
 inline void DeliverPosted() { foundation::TDispatcher::Current()->ProcessPending(); }
