@@ -45,7 +45,6 @@ void SaveScreenshotWhenShown(shell::TfmMainOfOrvexCode& AWindow) {
 
 int main(int argc, char** argv) {
   web::PrepareWebEngineEnvironment();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   shell::TOrvexCodeApplication app(argc, argv);
 
   // A second start brings the running window forward and ends without any message.
@@ -69,7 +68,9 @@ int main(int argc, char** argv) {
   main->show();
 
   const int result = app.exec();
+  // The windows go first, then the browser, while the application still stands.
   blockCoding.reset();
   main.reset();
+  web::ReleaseOrvexProfile();
   return result;
 }
