@@ -15,15 +15,27 @@ trap 'kill "$BOARD_PID" 2>/dev/null || true' EXIT
 read -r port <&"${BOARD[0]}"
 echo "Simulated board on $port (flash in $flash)"
 
+# The lessons in Korean when the locale is Korean, else in English; the free start page of the
+# bundled content. The board is found through ORVEX_BOARD_PORT when a page asks to connect.
+locale="${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}"
+case "$locale" in
+  ko*) language=Korean ;;
+  *) language=English ;;
+esac
+arguments=(OrvexCode Korea "$language" -Local -Free "$@")
+export ORVEX_BOARD_PORT="$port"
+
 # The executable is named in lower case: the program folder also holds the lesson folder
 # "OrvexCode/", and on Linux a file and a folder cannot share one name.
-if [ -x "$app/orvexcode" ] && [ -f "$app/orvexcode" ]; then
-  ORVEX_BOARD_PORT="$port" "$app/orvexcode" OrvexCode Korea Korean -Local "$@"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$app/orvexcode" "${arguments[@]}"
   exit
 fi
-echo "Built into $app. The OrvexCode program itself is not part of the tree yet; once it is, this"
-echo "command starts"
-echo "  $app/orvexcode OrvexCode Korea Korean -Local"
-echo "on the bundled content, with the simulated board above as its serial port."
-echo "What is there now: the lesson pages ($app/OrvexCode/), the board library ($app/common/py/),"
-echo "the lesson converter ($app/orvex2html) and the driver launcher ($app/driver)."
+
+# No display: a virtual one, and a picture of the window once its first page has loaded (the
+# program prints "Screenshot: <path>" when it has saved it).
+shots="$build/screenshots"
+mkdir -p "$shots"
+echo "No display found: OrvexCode runs on a virtual display (Xvfb)."
+ORVEX_SCREENSHOT="$shots/orvexcode-$(date +%Y%m%d-%H%M%S).png" \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$app/orvexcode" "${arguments[@]}"

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the main window asks of the board link: the serial link's calls and the port finder.
+// The program uses the real serial link; window tests put recorders in its place.
+// Threading: main thread only.
+
+#include <functional>
+#include <string>
+
+namespace shell {
+
+struct TBoardLink {
+  std::function<bool()> Connected;
+  std::function<void(const std::string& APort)> SetPort;
+  std::function<void()> Open;
+  std::function<void()> Stop;
+  std::function<void(const std::string& AText)> Write;
+  std::function<void(const std::string& AText)> WriteLn;
+  std::function<void(const std::string& ASource, bool ANeedStop)> RunCode;
+  std::function<void(const std::string& AFilename, bool ANeedStop)> UploadFile;
+  std::function<void(const std::string& AFilename, const std::string& AAs, bool ANeedStop)> UploadFileAs;
+  // The board's port as the port finder sees it, else the simulated board's device named by
+  // ORVEX_BOARD_PORT, else empty.
+  std::function<std::string()> FindPort;
+  std::function<void()> InstallDriver;
+  std::function<void()> OpenDriverFolder;
+  std::function<void()> UpdateLibrary;
+};
+
+// The serial link, the port finder and the library updater of this process.
+TBoardLink SerialBoardLink();
+
+}  // namespace shell

@@ -1,0 +1,17 @@
+#pragma once
+
+// What the main window and the help request ask of the terminal view. The terminal frame fills it
+// in when it is placed in the window.
+// Threading: main thread only.
+
+#include <functional>
+#include <string>
+
+namespace shell {
+
+struct TTerminalFrameLink {
+  std::function<void()> Clear;
+  std::function<std::string()> Text;
+};
+
+}  // namespace shell

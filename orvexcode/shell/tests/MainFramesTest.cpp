@@ -1,0 +1,107 @@
+#include "orvexcode/shell/MainFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTest>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "boardsim/support/BoardSim.h"
+#include "TempFolder.h"
+#include "TraceCapture.h"
+#include "WebTestSupport.h"
+#include "foundation/Para.h"
+#include "orvexcode/board/Serial.h"
+#include "orvexcode/core/Core.h"
+#include "orvexcode/shell/FmMainOfOrvexCode.h"
+#include "orvexcode/terminal/FrTerminal.h"
+#include "orvexcode/web/frWeb.h"
+
+namespace {
+
+// The main window with its real web view and terminal, against the simulated board: a lesson
+// page's button runs its program on the board and the output reaches the terminal view.
+TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOutput) {
+  if (const std::string why = boardsim::TBoardSim::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  foundation::TTempFolder home, flash;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, home.Path().c_str(), 1);
+  webtest::EnsureWebApp();
+  boardsim::TBoardSim board;
+  ASSERT_TRUE(board.Start(flash.Path()));
+  ::setenv("ORVEX_BOARD_PORT", board.Path().c_str(), 1);
+  foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
+
+  shell::TfmMainOfOrvexCode window;
+  const shell::TMainFrames frames = shell::PlaceFrames(window);
+  window.show();
+
+  // The connect button of a page names no port: the board is found.
+  core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"OrvexCodeConnect"})j");
+  ASSERT_TRUE(webtest::WaitFor([] { return board::TSerial::Obj().Connected(); }));
+
+  // Pages write a line break inside one argument as the two characters "\n".
+  webtest::WriteFile(home / "lesson.html", R"html(<html><head><meta charset="utf-8"><title>lesson</title>
+<script>var code = "print('say \"hi\" 안녕')" + "\\n" + "print(6*7)";</script></head>
+<body><button id="run" onclick="App.run_code(code)">Run</button></body></html>)html");
+  window.Web().GoURL("file://" + home / "lesson.html");
+  ASSERT_TRUE(webtest::WaitFor([&] {
+    return webtest::RunScript(*frames.Web->Chromium()->page(), "!!document.getElementById('run')").toBool();
+  }));
+  webtest::RunScript(*frames.Web->Chromium()->page(), "document.getElementById('run').click()");
+  EXPECT_TRUE(webtest::WaitFor([&] {
+    const std::string text = frames.Terminal->Text();
+    return text.find("say \"hi\" 안녕") != std::string::npos && text.find("42") != std::string::npos;
+  }, 20000)) << frames.Terminal->Text();
+
+  // A line typed into the input line runs at the board's prompt.
+  QTest::keyClicks(frames.Terminal->edMsg(), "print(7*191)");
+  QTest::keyClick(frames.Terminal->edMsg(), Qt::Key_Return);
+  EXPECT_TRUE(webtest::WaitFor([&] { return frames.Terminal->Text().find("1337") != std::string::npos; }, 10000))
+      << frames.Terminal->Text();
+
+  // "Stop" ends an endless loop, and the board takes the next program.
+  core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"RunCode","Source":"while True:\\n    pass"})j");
+  QTest::qWait(500);
+  core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"Stop"})j");
+  core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"RunCode","Source":"print('after', 5*5)"})j");
+  EXPECT_TRUE(webtest::WaitFor([&] { return frames.Terminal->Text().find("after 25") != std::string::npos; }, 15000))
+      << frames.Terminal->Text();
+  board::TSerial::Obj().Close();
+}
+
+TEST(MainFramesTest, APageLoadsOnceAndClosingEndsWithinAboutASecond) {
+  foundation::TTempFolder home;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, home.Path().c_str(), 1);
+  webtest::EnsureWebApp();
+  foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
+  auto window = std::make_unique<shell::TfmMainOfOrvexCode>();
+  const shell::TMainFrames frames = shell::PlaceFrames(*window);
+  webtest::WriteFile(home / "page.html", "<html><body>page</body></html>");
+  window->show();
+  // Shown, the view goes to its home page first (missing here: the 404 page follows).
+  ASSERT_TRUE(webtest::WaitFor([&] { return frames.Web->Chromium()->url().toString().contains("404.html"); }));
+  // A page's request to load another page loads it once, though the window and its web view both
+  // take the request: a second load would make "back" return to the same page.
+  foundation::TTraceCapture trace;
+  core::TCore::Obj().View().sp_LoadURL("file://" + home / "page.html");
+  ASSERT_TRUE(webtest::WaitFor([&] {
+    return webtest::RunScript(*frames.Web->Chromium()->page(), "document.body.textContent").toString() == "page";
+  }));
+  EXPECT_EQ(trace.Matching("GoURL - file://" + home / "page.html").size(), 1u);
+
+  QElapsedTimer clock;
+  clock.start();
+  QTimer::singleShot(0, window.get(), [&] { window->close(); });
+  QApplication::exec();
+  window.reset();
+  EXPECT_LT(clock.elapsed(), 1500) << "the loop ends one second after the close, and the windows go at once";
+  EXPECT_TRUE(core::TCore::Obj().IsFinalized());
+}
+
+}  // namespace
