@@ -143,11 +143,20 @@ std::string TextBefore(const std::string& AText, const std::string& ADelimiter, 
   return pos == std::string::npos ? std::string() : AText.substr(0, pos);
 }
 
+size_t FindLineBreak(std::string_view AText, size_t AFrom) {
+  // A plain loop: a search for "either of two bytes" through the library tests every byte with a
+  // call of its own, and lesson text is split into lines several times over.
+  for (size_t i = AFrom; i < AText.size(); ++i) {
+    if (AText[i] == '\n' || AText[i] == '\r') return i;
+  }
+  return std::string_view::npos;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view AText) {
   std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < AText.size()) {
-    const size_t end = AText.find_first_of("\r\n", start);
+    const size_t end = FindLineBreak(AText, start);
     if (end == std::string_view::npos) {
       lines.push_back(AText.substr(start));
       break;

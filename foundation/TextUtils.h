@@ -40,6 +40,8 @@ std::string SpacesToTabs(const std::string& AText);
 // "(yyyy, mm, dd, 0, hh, nn, ss, 0)" of the local time.
 std::string NowAsTimeTuple();
 
+// The position of the first CR or LF at or after AFrom; npos when there is none.
+size_t FindLineBreak(std::string_view AText, size_t AFrom = 0);
 // The lines of a text split at CR LF, LF or CR; a break at the very end adds no empty line.
 std::vector<std::string_view> SplitLines(std::string_view AText);
 

@@ -31,31 +31,6 @@ size_t FindExact(std::string_view AText, std::string_view APattern, size_t AFrom
 
 }  // namespace
 
-size_t FindLineBreak(std::string_view AText, size_t AFrom) {
-  // A plain loop: a search for "either of two bytes" through the library tests every byte with a
-  // call of its own, and lesson text is split into lines several times over.
-  for (size_t i = AFrom; i < AText.size(); ++i) {
-    if (AText[i] == '\n' || AText[i] == '\r') return i;
-  }
-  return std::string_view::npos;
-}
-
-std::vector<std::string_view> SplitLines(std::string_view AText) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < AText.size()) {
-    const size_t end = FindLineBreak(AText, start);
-    if (end == std::string_view::npos) {
-      lines.push_back(AText.substr(start));
-      break;
-    }
-    lines.push_back(AText.substr(start, end - start));
-    start = end + 1;
-    if (AText[end] == '\r' && start < AText.size() && AText[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 std::string_view TrimView(std::string_view AText) {
   size_t first = 0, last = AText.size();
   while (first < last && static_cast<unsigned char>(AText[first]) <= ' ') ++first;

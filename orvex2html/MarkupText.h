@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/TextUtils.h"
+
 namespace orvex2html {
 
-// The position of the next CR or LF at or after AFrom; npos when there is none.
-size_t FindLineBreak(std::string_view AText, size_t AFrom = 0);
-// The lines of the text, split at CR LF, LF or CR; a break at the very end starts no further line.
-std::vector<std::string_view> SplitLines(std::string_view AText);
+using foundation::FindLineBreak;
+using foundation::SplitLines;
 
 // Without the characters up to and including the blank (code 32) at either end, like the
 // profile and list routines of the markup's tools.

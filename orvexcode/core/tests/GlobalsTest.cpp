@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "LocalServer.h"
 #include "TempFolder.h"
 #include "foundation/Folders.h"
 #include "foundation/IniFile.h"
@@ -206,18 +207,6 @@ class THttpServer {
   std::string FBase;
 };
 
-// A loopback port that nothing listens on: bound, then closed again.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 }  // namespace
 
@@ -237,7 +226,7 @@ TEST(Loaders, DownloadsFromARealServer) {
   EXPECT_THROW(DownloadTextUTF8(server.Base() + "missing.txt"), EDownloadError);
   EXPECT_THROW(LoadTextUTF8(server.Base() + "missing.txt"), EDownloadError);
 
-  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.txt";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(foundation::ClosedPort()) + "/x.txt";
   EXPECT_EQ(DownloadText(refused), "");
   EXPECT_EQ(LoadText(refused), "");
   EXPECT_THROW(DownloadTextUTF8(refused), EDownloadError);
