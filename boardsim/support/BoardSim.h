@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +86,39 @@ class TBoardSim {
   }
 
   const std::string& Path() const { return FPath; }
+
+  // Waits until the board has finished starting and answers at its prompt, then lets the device
+  // go. A host that connects afterwards hears no start lines, so nothing it queues is stopped by
+  // its own handling of the board's start.
+  bool WaitForPrompt(std::chrono::seconds ATimeout = std::chrono::seconds(60)) {
+    const int fd = ::open(FPath.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    termios settings{};
+    if (::tcgetattr(fd, &settings) == 0) {
+      ::cfmakeraw(&settings);
+      ::tcsetattr(fd, TCSANOW, &settings);
+    }
+    std::string seen;
+    bool ready = false;
+    const auto end = std::chrono::steady_clock::now() + ATimeout;
+    auto nextPoke = std::chrono::steady_clock::now();
+    while (!ready && std::chrono::steady_clock::now() < end) {
+      // The board reads nothing while it starts, and what arrives before its prompt may be lost.
+      if (std::chrono::steady_clock::now() >= nextPoke) {
+        if (::write(fd, "\r", 1) != 1) break;
+        nextPoke = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      pollfd input{fd, POLLIN, 0};
+      if (::poll(&input, 1, 100) <= 0) continue;
+      char buffer[256];
+      const ssize_t count = ::read(fd, buffer, sizeof buffer);
+      if (count <= 0) break;
+      seen.append(buffer, static_cast<size_t>(count));
+      ready = seen.find(">>> ") != std::string::npos;
+    }
+    ::close(fd);
+    return ready;
+  }
 
  private:
   static bool OnPath(const std::string& AProgram) {

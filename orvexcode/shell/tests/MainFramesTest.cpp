@@ -34,6 +34,9 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   webtest::EnsureWebApp();
   boardsim::TBoardSim board;
   ASSERT_TRUE(board.Start(flash.Path()));
+  // A board still starting when the window connects makes the window stop what runs at its start,
+  // which would take the page's program with it.
+  ASSERT_TRUE(board.WaitForPrompt());
   ::setenv("ORVEX_BOARD_PORT", board.Path().c_str(), 1);
   foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
 
