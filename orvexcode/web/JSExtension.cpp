@@ -1,7 +1,9 @@
 #include "JSExtension.h"
 
+#include <QEventLoop>
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "foundation/BusObserver.h"
@@ -160,18 +162,31 @@ void TJSExtension::SetString(const std::string& AName, const std::string& AText)
 std::string TJSExtension::GetString(const std::string& AName) { return foundation::TNamedShareMemory::Read(AName); }
 
 std::string TJSExtension::ask_to_ai(const std::string& AQuestion) {
+  // Offline, the bundled question file of the user's language answers.
+  const std::string ini = core::SettingsFileName();
+  const std::string defaultURL =
+      "file://" + foundation::AppFolder() + "common/faq/faq_" + core::LanguageOr("English") + ".json";
+  const std::string url = foundation::ReadIniStr(ini, "QnA", "EndpointURL", defaultURL);
+  const std::string key = foundation::ReadIniStr(ini, "QnA", "EndpointKey", "");
+  // The page waits for its answer, but an endpoint may take up to its time-out to give one: the
+  // question is asked on a thread of its own while this thread goes on drawing the windows and
+  // showing the board's output, as it does under a modal dialog. Keys and clicks wait meanwhile.
   std::string result;
-  try {
-    // Offline, the bundled question file of the user's language answers.
-    const std::string ini = core::SettingsFileName();
-    const std::string defaultURL =
-        "file://" + foundation::AppFolder() + "common/faq/faq_" + core::LanguageOr("English") + ".json";
-    const std::string url = foundation::ReadIniStr(ini, "QnA", "EndpointURL", defaultURL);
-    const std::string key = foundation::ReadIniStr(ini, "QnA", "EndpointKey", "");
-    const char* answer = qna_maker_ask(url.c_str(), key.c_str(), AQuestion.c_str());
-    if (answer) result = answer;
-  } catch (const std::exception& e) {
-    Trace(std::string("TJSExtension.ask_to_ai - ") + e.what());
+  std::string error;
+  QEventLoop loop;
+  std::thread asker([&] {
+    try {
+      if (const char* answer = qna_maker_ask(url.c_str(), key.c_str(), AQuestion.c_str())) result = answer;
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // The loop also ends when the application quits; the answer is still awaited before returning.
+  asker.join();
+  if (!error.empty()) {
+    Trace("TJSExtension.ask_to_ai - " + error);
     result.clear();
   }
   Trace(foundation::Format("TJSExtension.ask_to_ai - question: %s, Result: %s", AQuestion.c_str(), result.c_str()));

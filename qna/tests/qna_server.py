@@ -10,11 +10,13 @@ POST .../generateAnswer with the header "Authorization: EndpointKey KEY" and a J
   "no answers"  -> {"answers": []}
   "not a text"  -> an answer that is a number
   "server fault"-> status 500
+  "slow"        -> "echo: slow" after one and a half seconds
   anything else -> {"answers": [{"answer": "echo: <question>", "score": 90.0, ...}]}
 A missing or wrong key gets 401, a body that is no JSON object with a "question" text gets 400.
 """
 import json
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 KEY = sys.argv[1]
@@ -52,6 +54,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, '{"answers": []}')
         if question == "not a text":
             return self.reply(200, '{"answers": [{"answer": 42}]}')
+        if question == "slow":
+            time.sleep(1.5)
         if question == "server fault":
             return self.reply(500, '{"error": "fault"}')
         answer = {"answers": [{"questions": [question], "answer": "echo: " + question,

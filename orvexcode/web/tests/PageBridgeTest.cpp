@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -173,6 +174,15 @@ TEST_F(PageBridgeTest, AskToAiAsksTheConfiguredEndpointWithItsKey) {
   EXPECT_EQ(Call("App.ask_to_ai('hello')").toString(), "") << "a refused key is the empty answer";
   EXPECT_TRUE(trace.Matching("endpoint-key-1234").empty());
   EXPECT_TRUE(trace.Matching("wrong-key").empty());
+
+  // A slow endpoint keeps only the asking page waiting: this thread goes on with its other work.
+  webtest::WriteFile(core::SettingsFileName(), "[QnA]\nEndpointURL=" + url + "\nEndpointKey=endpoint-key-1234\n");
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(50);
+  EXPECT_EQ(Call("App.ask_to_ai('slow')").toString(), "echo: slow");
+  EXPECT_GE(ticks, 10) << "the main thread stood still while the endpoint was asked";
 }
 
 TEST_F(PageBridgeTest, SubFramesHaveAppToo) {
