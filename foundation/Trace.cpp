@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 #include "Folders.h"
@@ -35,6 +36,7 @@ class TTraceWriter {
   }
 
   void Push(std::string ALine) {
+    if (InChildProcess()) return;
     {
       std::scoped_lock lock(FProgressMutex);
       ++FPushed;
@@ -46,7 +48,7 @@ class TTraceWriter {
   // Waits until every line pushed before the call is written, at most ATimeout (negative: no
   // limit). The writer thread itself never waits for itself.
   void Flush(std::chrono::milliseconds ATimeout) {
-    if (FWriterThread.load() == std::this_thread::get_id()) return;
+    if (InChildProcess() || FWriterThread.load() == std::this_thread::get_id()) return;
     std::unique_lock lock(FProgressMutex);
     const uint64_t target = FPushed;
     const auto written = [&] { return FWritten >= target; };
@@ -73,6 +75,7 @@ class TTraceWriter {
     const char* mode = std::getenv("ORVEX_TRACE");
     FToStderr = mode && (std::strcmp(mode, "stderr") == 0 || std::strcmp(mode, "1") == 0);
     FThread = TSimpleThread::CreateAnonymous("DebugTools", [this](TSimpleThread&) { Loop(); });
+    ::pthread_atfork(nullptr, nullptr, [] { ChildProcess().store(true); });
     std::atexit([] {
       auto& writer = Obj();
       writer.FExiting.store(true);
@@ -81,6 +84,14 @@ class TTraceWriter {
   }
 
   static constexpr std::chrono::milliseconds kExitWait{5000};
+
+  // A process split off by fork has no writer thread, and any lock the writer held at that moment
+  // stays held in it forever: its lines are dropped without touching the queue.
+  static std::atomic<bool>& ChildProcess() {
+    static std::atomic<bool> child{false};
+    return child;
+  }
+  static bool InChildProcess() { return ChildProcess().load(std::memory_order_relaxed); }
 
   void Loop() {
     FWriterThread.store(std::this_thread::get_id());

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,4 +69,40 @@ TEST(TraceDeathTest, LinesUpToTheEndOfTheProcessAreWritten) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "line 2999.*traced by a static destructor");
+}
+
+// A child split off a busy process (tests run work as another user that way) may trace: it has no
+// writer thread, and whatever lock the parent's writer held at the split stays held in the child.
+TEST(Trace, AChildSplitOffWhileTheWriterWorksNeverHangsOnATraceLine) {
+  std::atomic<bool> busy{true};
+  std::thread producer([&] {
+    // Flushed each time, so the writer stays busy without the queue growing.
+    while (busy.load()) {
+      Trace("parent line");
+      TraceFlush();
+    }
+  });
+  int hung = 0;
+  for (int i = 0; i < 300 && hung == 0; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      Trace("child line");
+      TraceFlush();
+      ::_exit(0);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ++hung;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  busy = false;
+  producer.join();
+  EXPECT_EQ(hung, 0);
 }
