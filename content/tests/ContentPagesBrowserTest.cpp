@@ -28,6 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppStandIn.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,20 +50,6 @@ QApplication& Application() {
   return *app;
 }
 
-// Records the calls a page makes; ask_to_ai answers with the question behind "answer: ", or with
-// nothing for the question "nothing".
-const char* const kRecordingApp = R"js(
-window.__calls = [];
-window.App = {
-  version: function () { return '1.9'; },
-  run_code: function (source) { __calls.push(['run_code', source]); },
-  run_cmd: function (command) { __calls.push(['run_cmd', command]); },
-  ask_to_ai: function (question) {
-    __calls.push(['ask_to_ai', question]);
-    return question === 'nothing' ? '' : 'answer: ' + question;
-  }
-};
-)js";
 
 // A text as a script's string literal.
 std::string Quoted(const std::string& AText) {

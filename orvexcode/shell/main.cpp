@@ -15,6 +15,8 @@
 #include "orvexcode/blocks/FmBlockCoding.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/web/WebProfile.h"
+#include "orvexcode/windows/FmOrvexBlock.h"
+#include "orvexcode/windows/SecondaryWindows.h"
 #include "qna/QnaMaker.h"
 
 namespace {
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
   auto main = std::make_unique<shell::TfmMainOfOrvexCode>();
   shell::PlaceFrames(*main);
   auto blockCoding = std::make_unique<blocks::TfmBlockCoding>();
+  auto secondary = std::make_unique<windows::TSecondaryWindows>(main.get());
+  main->OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
   core::TCore::Obj().Initialize();
   instance.Listen([window = main.get()] { window->BringToFront(); });
   SaveScreenshotWhenShown(*main);
@@ -69,6 +73,8 @@ int main(int argc, char** argv) {
 
   const int result = app.exec();
   // The windows go first, then the browser, while the application still stands.
+  delete windows::TfmOrvexBlock::Instance();
+  secondary.reset();
   blockCoding.reset();
   main.reset();
   web::ReleaseOrvexProfile();

@@ -27,13 +27,6 @@ constexpr int kBackwardCommand = 65282;
 
 bool Contains(const std::string& AText, const std::string& APiece) { return AText.find(APiece) != std::string::npos; }
 
-// A location of the program folder may carry a query ("index.html?gcodes=..."), which a local-file
-// conversion would encode into the file name.
-QUrl ToUrl(const std::string& AAddress) {
-  if (!AAddress.empty() && AAddress[0] == '/') return QUrl("file://" + QString::fromStdString(AAddress));
-  return QUrl(QString::fromStdString(AAddress));
-}
-
 void StartDetached(const QString& AProgram, const std::string& AArgument, const char* ACaller) {
   if (!QProcess::startDetached(AProgram, {QString::fromStdString(AArgument)})) {
     Trace(std::string(ACaller) + " - cannot start " + AProgram.toStdString());
@@ -41,6 +34,11 @@ void StartDetached(const QString& AProgram, const std::string& AArgument, const 
 }
 
 }  // namespace
+
+QUrl AddressUrl(const std::string& AAddress) {
+  if (!AAddress.empty() && AAddress[0] == '/') return QUrl("file://" + QString::fromStdString(AAddress));
+  return QUrl(QString::fromStdString(AAddress));
+}
 
 TfrWeb::TfrWeb(QWidget* AParent) : foundation::TMultiLanguageFrame(AParent) {
   setObjectName("frWeb");
@@ -85,7 +83,7 @@ void TfrWeb::rp_SystemRunJS(foundation::TJsonData& AJsonData) {
 
 void TfrWeb::Load(const std::string& AAddress) {
   FCurrentURL = AAddress;
-  FChromium->load(ToUrl(AAddress));
+  FChromium->load(AddressUrl(AAddress));
 }
 
 void TfrWeb::Prepare() {

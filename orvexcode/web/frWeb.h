@@ -9,6 +9,7 @@
 // Threading: the user-interface thread; the engine's events and its source answers arrive there.
 
 #include <QPointer>
+#include <QUrl>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,11 @@ class QWebEngineNewWindowRequest;
 namespace web {
 
 class TWebPage;
+
+// The engine's address for a location: a path of the program folder becomes a file address that
+// keeps its query ("index.html?gcodes=..."), which a local-file conversion would encode into the
+// file name; anything else is taken as an address.
+QUrl AddressUrl(const std::string& AAddress);
 
 // What the frame needs of the learning-site service; unset members count as not logged in with
 // empty codes.
@@ -44,6 +50,9 @@ class TfrWeb : public foundation::TMultiLanguageFrame {
   void GoURL(const std::string& AURL);
   void Refresh();
   void RefreshContent();
+  // Loads the address as it is, also with browsing switched off: the secondary windows load their
+  // own pages this way.
+  void Load(const std::string& AAddress);
 
   bool DisableBrowsing() const { return FDisableBrowsing; }
   void SetDisableBrowsing(bool AValue) { FDisableBrowsing = AValue; }
@@ -65,7 +74,6 @@ class TfrWeb : public foundation::TMultiLanguageFrame {
   const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
 
  private:
-  void Load(const std::string& AAddress);
   bool BeforeBrowse(const QUrl& AURL);
   void BeforePopup(QWebEngineNewWindowRequest& ARequest);
   void LoadingChanged(const QWebEngineLoadingInfo& AInfo);
