@@ -275,8 +275,13 @@ function loadWorkspace(text) {
   try {
     const trimmed = text.trim();
     if (trimmed.startsWith("<")) {
-      const dom = Blockly.utils.xml.textToDom(trimmed);
-      if (dom.nodeName.toLowerCase() !== "xml") throw new Error("not a block workspace");
+      // The browser's reader keeps what it read before an error and marks the error inside the
+      // document: a broken file would otherwise load in part.
+      const parsed = new DOMParser().parseFromString(trimmed, "text/xml");
+      const dom = parsed.documentElement;
+      if (parsed.getElementsByTagName("parsererror").length || dom.nodeName.toLowerCase() !== "xml") {
+        throw new Error("not a block workspace");
+      }
       Blockly.Xml.clearWorkspaceAndLoadFromXml(dom, workspace);
     } else {
       const state = JSON.parse(trimmed);
