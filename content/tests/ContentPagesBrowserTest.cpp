@@ -381,6 +381,16 @@ TEST_F(ContentPagesBrowser, ImageEditorKeepsItsDrawingInTheSlot) {
   Eval("__calls = []; __slots['svg.text'] = ''; document.querySelector('[data-action=save]').click()");
   EXPECT_EQ(Text("JSON.stringify(__calls)"), R"([["run_cmd","Code=SaveFile/Tag=svg"]])");
   EXPECT_EQ(Text("__slots['svg.text']"), saved);
+
+  // A box drawn with the mouse: chosen tool, press, drag, release.
+  Eval("document.querySelector('[data-mode=rect]').click();"
+       "var area = document.querySelector('.drawing'), box = area.getBoundingClientRect();"
+       "function mouse(type, x, y) { area.dispatchEvent(new MouseEvent(type, {bubbles: true, button: 0, buttons: type === 'mouseup' ? 0 : 1,"
+       "  clientX: box.left + x, clientY: box.top + y})); }"
+       "mouse('mousedown', 200, 200); mouse('mousemove', 260, 240); mouse('mousemove', 320, 280); mouse('mouseup', 320, 280);");
+  EXPECT_EQ(Eval("document.querySelectorAll('#svgcontent rect').length").toInt(), 2);
+  EXPECT_TRUE(Eval("save_text()").toBool());
+  EXPECT_NE(Text("__slots['svg.text']").find("width=\"120\""), std::string::npos) << Text("__slots['svg.text']");
   EXPECT_TRUE(FPage->Errors.empty()) << FPage->Errors.front();
 
   // A slot that holds no picture starts a new one, and says so.
