@@ -408,7 +408,8 @@ TEST_F(ContentPagesBrowser, BlockEditorGeneratesMicroPythonForTheBoard) {
   } cases[] = {
       {"the LED blinks forever",
        R"({"type":"orvex_forever","inputs":{"DO":{"block":{"type":"orvex_led","fields":{"STATE":"ON"},"next":{"block":{"type":"orvex_sleep","inputs":{"SECONDS":{"block":{"type":"math_number","fields":{"NUM":0.5}}}},"next":{"block":{"type":"orvex_led","fields":{"STATE":"OFF"}}}}}}}}})",
-       "import pins\nimport time\n\nwhile True:\n    pins.led(True)\n    time.sleep(0.5)\n    pins.led(False)\n"},
+       "from machine import Pin\nimport pins\nimport time\n\nwhile True:\n    Pin(pins.LED, Pin.OUT).value(1)\n    time.sleep(0.5)\n"
+       "    Pin(pins.LED, Pin.OUT).value(0)\n"},
       {"the button decides",
        R"({"type":"controls_if","extraState":{"hasElse":true},"inputs":{"IF0":{"block":{"type":"orvex_button"}},"DO0":{"block":{"type":"orvex_pin_write","fields":{"PIN":4,"VALUE":"1"}}},"ELSE":{"block":{"type":"orvex_sleep_ms","inputs":{"MS":{"block":{"type":"math_number","fields":{"NUM":200}}}}}}}})",
        "from machine import Pin\nimport values\nimport time\n\nif Pin(values.BUTTON, Pin.IN).value() == 1:\n    Pin(4, Pin.OUT).value(1)\nelse:\n    time.sleep_ms(int(200))\n"},

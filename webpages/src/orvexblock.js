@@ -133,9 +133,11 @@ function needs(name, line) {
   python.definitions_[name] = line;
 }
 
+// Only the pin number of the LED is in every version of the board's pins library.
 python.forBlock.orvex_led = (block) => {
+  needs("import_pin", "from machine import Pin");
   needs("import_pins", "import pins");
-  return `pins.led(${block.getFieldValue("STATE") === "ON" ? "True" : "False"})\n`;
+  return `Pin(pins.LED, Pin.OUT).value(${block.getFieldValue("STATE") === "ON" ? 1 : 0})\n`;
 };
 python.forBlock.orvex_pin_write = (block) => {
   needs("import_pin", "from machine import Pin");
