@@ -337,6 +337,17 @@ TEST_F(ContentPagesBrowser, EditorLoadsTheOpenedFileWhenTheWindowCallsItsHandler
   // A call for another tag is not the editor's.
   Eval("__slots['editor.text'] = 'other'; on_open_file('svg')");
   EXPECT_EQ(Text("codeEditor.state.doc.toString()"), "print(\"안녕\")\n");
+
+  // Open pressed right after typing: the store that follows typing must not overwrite the file's
+  // text, which the window writes while the dialog is open.
+  Eval("codeEditor.dispatch({changes: {from: 0, insert: '# typed\\n'}});"
+       "document.querySelector('[data-action=open]').click();"
+       "__slots['editor.filename'] = 'b.py'; __slots['editor.text'] = 'from file'");
+  QEventLoop pause;  // longer than the page waits after typing before it stores the text
+  QTimer::singleShot(800, &pause, &QEventLoop::quit);
+  pause.exec();
+  Eval("on_open_file('editor')");
+  EXPECT_EQ(Text("codeEditor.state.doc.toString()"), "from file");
 }
 
 TEST_F(ContentPagesBrowser, EditorKeepsAProgramTooLongForTheSlotAndSaysSo) {
