@@ -31,10 +31,10 @@ std::string ReadFile(const fs::path& APath) {
   return text.str();
 }
 
-// The pages the program shows: everything below the common and lesson folders.
+// The pages the program shows: everything below the common, lesson and tool page folders.
 std::vector<fs::path> Pages() {
   std::vector<fs::path> pages;
-  for (const char* folder : {"common", "OrvexCode"}) {
+  for (const char* folder : {"common", "OrvexCode", "ImageEditor", "OrvexBlock"}) {
     for (const auto& entry : fs::recursive_directory_iterator(kApp / folder)) {
       if (entry.is_regular_file() && entry.path().extension() == ".html") pages.push_back(entry.path());
     }
@@ -124,8 +124,9 @@ TEST(ContentPages, NothingIsFetchedFromTheNetwork) {
     EXPECT_FALSE(std::regex_search(html, remoteResource)) << page;
     EXPECT_FALSE(std::regex_search(html, remoteCss)) << page;
   }
-  for (const auto& entry : fs::recursive_directory_iterator(kApp / "common")) {
-    if (entry.path().extension() == ".css" || entry.path().extension() == ".js") {
+  for (const char* folder : {"common", "ImageEditor", "OrvexBlock"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(kApp / folder)) {
+      if (entry.path().extension() != ".css" && entry.path().extension() != ".js") continue;
       EXPECT_FALSE(std::regex_search(ReadFile(entry.path()), remoteCss)) << entry.path();
     }
   }

@@ -47,9 +47,7 @@ const TShot kShots[] = {
     {"edit-English", "common/edit.html", "language=English", 800, 600, kProgram, ""},
     {"edit-Korean", "common/edit.html", "language=Korean", 800, 600, kProgram, ""},
     {"edit-too-long", "common/edit.html", "language=English", 800, 600, kProgram,
-     "document.querySelector('.cm-content').focus(); save_text();"
-     "window.__long = 'print(1)\\n'.repeat(2000);"
-     "document.execCommand('insertText', false, __long); save_text();"},
+     "codeEditor.dispatch({changes: {from: 0, insert: 'print(1)\\n'.repeat(2000)}}); save_text();"},
     {"image-English", "ImageEditor/index.html", "language=English", 800, 600, kPicture, ""},
     {"image-Korean", "ImageEditor/index.html", "language=Korean", 800, 600, kPicture, ""},
     {"block-English", "OrvexBlock/OrvexBlock.html", "language=English", 1024, 768, "", ""},

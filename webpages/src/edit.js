@@ -174,7 +174,9 @@ const actions = {
   open() {
     if (!needApp()) return;
     // The window empties the slots and fills them from the chosen file; an unsaved text must not
-    // be lost when the student cancels, so the current text goes back into the slot first.
+    // be lost when the student cancels, so the current text goes back into the slot first, and no
+    // later store of it may overwrite the file's text.
+    clearTimeout(storeTimer);
     storeText();
     sendCommand({ Code: "OpenFile", Tag: "editor", Handler: "on_open_file" });
   },

@@ -133,9 +133,11 @@ function needs(name, line) {
   python.definitions_[name] = line;
 }
 
+// Only the pin number of the LED is in every version of the board's pins library.
 python.forBlock.orvex_led = (block) => {
+  needs("import_pin", "from machine import Pin");
   needs("import_pins", "import pins");
-  return `pins.led(${block.getFieldValue("STATE") === "ON" ? "True" : "False"})\n`;
+  return `Pin(pins.LED, Pin.OUT).value(${block.getFieldValue("STATE") === "ON" ? 1 : 0})\n`;
 };
 python.forBlock.orvex_pin_write = (block) => {
   needs("import_pin", "from machine import Pin");
@@ -275,8 +277,13 @@ function loadWorkspace(text) {
   try {
     const trimmed = text.trim();
     if (trimmed.startsWith("<")) {
-      const dom = Blockly.utils.xml.textToDom(trimmed);
-      if (dom.nodeName.toLowerCase() !== "xml") throw new Error("not a block workspace");
+      // The browser's reader keeps what it read before an error and marks the error inside the
+      // document: a broken file would otherwise load in part.
+      const parsed = new DOMParser().parseFromString(trimmed, "text/xml");
+      const dom = parsed.documentElement;
+      if (parsed.getElementsByTagName("parsererror").length || dom.nodeName.toLowerCase() !== "xml") {
+        throw new Error("not a block workspace");
+      }
       Blockly.Xml.clearWorkspaceAndLoadFromXml(dom, workspace);
     } else {
       const state = JSON.parse(trimmed);
