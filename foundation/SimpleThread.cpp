@@ -200,10 +200,14 @@ void TSimpleThread::Terminate() {
 }
 
 void TSimpleThread::TerminateNow() {
-  if (FTerminated.exchange(true)) return;
+  if (FTerminated.load()) return;
+  // The event is claimed for the caller before the body can see the flag: a body that noticed it
+  // and ended first would otherwise fire the event on its own thread.
+  const bool fire = FRun->IsRunning.load() && !FRun->TerminatedFired.exchange(true);
+  FTerminated.store(true);
   FFreeOnTerminate = false;
   WakeUp();
-  if (FRun->IsRunning.load()) FireTerminatedOnce(*FRun, *this);
+  if (fire && FRun->Events.OnTerminated) FRun->Events.OnTerminated(*this);
 }
 
 void TSimpleThread::Terminate(int ATimeoutMs) {
