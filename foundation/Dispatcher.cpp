@@ -84,25 +84,33 @@ void TDispatcher::SetOnPosted(std::function<void()> AOnPosted) {
 }
 
 size_t TDispatcher::ProcessPending() {
+  // One pass runs what was queued when it began. A task posted meanwhile (also one that posts
+  // itself again) waits for the next pass, so the caller's loop, Qt's among them, gets its turn.
+  size_t queued = 0;
+  {
+    std::scoped_lock lock(FMutex);
+    const auto now = TClock::now();
+    // Timers that have come due join the queue behind what was posted before them.
+    while (!FTimed.empty() && FTimed.front().Due <= now) {
+      std::pop_heap(FTimed.begin(), FTimed.end(), [](const auto& A, const auto& B) { return Later(A, B); });
+      FTasks.push_back(std::move(FTimed.back().Task));
+      FTimed.pop_back();
+    }
+    queued = FTasks.size();
+  }
   size_t ran = 0;
-  for (;;) {
+  while (ran < queued) {
     TTask task;
     {
       std::scoped_lock lock(FMutex);
-      const auto now = TClock::now();
-      // Timers that have come due join the queue behind what was posted before them.
-      while (!FTimed.empty() && FTimed.front().Due <= now) {
-        std::pop_heap(FTimed.begin(), FTimed.end(), [](const auto& A, const auto& B) { return Later(A, B); });
-        FTasks.push_back(std::move(FTimed.back().Task));
-        FTimed.pop_back();
-      }
-      if (FTasks.empty()) return ran;
+      if (FTasks.empty()) break;
       task = std::move(FTasks.front());
       FTasks.pop_front();
     }
     task();
     ++ran;
   }
+  return ran;
 }
 
 void TDispatcher::ProcessFor(std::chrono::milliseconds ATimeout) {

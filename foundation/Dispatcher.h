@@ -36,7 +36,8 @@ class TDispatcher {
   // Runs the task on the owner thread once the delay has passed (timers of plain code).
   bool PostDelayed(std::chrono::milliseconds ADelay, TTask ATask);
 
-  // Runs the tasks that are due now, including tasks they post; returns how many ran.
+  // Runs the tasks queued or due when the call begins; tasks they post wait for the next call.
+  // Returns how many ran.
   size_t ProcessPending();
   // Runs due tasks, waiting for more, until ATimeout has passed or Quit was called.
   void ProcessFor(std::chrono::milliseconds ATimeout);

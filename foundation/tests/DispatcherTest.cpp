@@ -9,7 +9,7 @@
 using namespace foundation;
 using namespace std::chrono_literals;
 
-TEST(Dispatcher, TasksRunOnTheOwnerInPostingOrderIncludingNestedPosts) {
+TEST(Dispatcher, TasksRunOnTheOwnerInPostingOrderAndNestedPostsWaitForTheNextPass) {
   auto dispatcher = std::make_shared<TDispatcher>();
   std::vector<int> order;
   std::thread poster([&] {
@@ -17,8 +17,28 @@ TEST(Dispatcher, TasksRunOnTheOwnerInPostingOrderIncludingNestedPosts) {
   });
   poster.join();
   dispatcher->Post([&] { dispatcher->Post([&] { order.push_back(99); }); });
-  EXPECT_EQ(dispatcher->ProcessPending(), 5u);
+  EXPECT_EQ(dispatcher->ProcessPending(), 4u);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(dispatcher->NextDueIn(), std::chrono::milliseconds(0)) << "the nested post is still waiting";
+  EXPECT_EQ(dispatcher->ProcessPending(), 1u);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 99}));
+}
+
+// A task that posts itself again (a polling loop written as tasks) must hand control back to the
+// caller after every pass: Qt's event loop drives the dispatcher and would otherwise never run again.
+TEST(Dispatcher, ATaskThatPostsItselfRunsOncePerPass) {
+  auto dispatcher = std::make_shared<TDispatcher>();
+  int runs = 0;
+  std::function<void()> again = [&] {
+    if (++runs < 1000) dispatcher->Post(again);
+  };
+  dispatcher->Post(again);
+  EXPECT_EQ(dispatcher->ProcessPending(), 1u);
+  EXPECT_EQ(dispatcher->ProcessPending(), 1u);
+  EXPECT_EQ(runs, 2);
+  // The blocking loops still run every task: ProcessFor keeps taking passes until its time is up.
+  dispatcher->ProcessFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(runs, 1000);
 }
 
 TEST(Dispatcher, TheMainDispatcherBelongsToTheMainThreadWhoeverAsksFirst) {

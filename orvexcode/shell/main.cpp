@@ -1,6 +1,8 @@
 // OrvexCode: the lessons in a web view above the board's terminal.
 
+#include <QImage>
 #include <QTimer>
+#include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "foundation/gui/QtDispatcher.h"
 #include "orvexcode/blocks/FmBlockCoding.h"
 #include "orvexcode/core/Core.h"
+#include "orvexcode/web/frWeb.h"
 #include "orvexcode/web/WebProfile.h"
 #include "orvexcode/windows/FmOrvexBlock.h"
 #include "orvexcode/windows/SecondaryWindows.h"
@@ -43,6 +46,39 @@ void SaveScreenshotWhenShown(shell::TfmMainOfOrvexCode& AWindow) {
   QTimer::singleShot(20000, &AWindow, save);
 }
 
+// Whether a picture is still one colour: the view has not painted the page's content yet.
+bool IsBlank(const QImage& AImage) {
+  if (AImage.isNull()) return true;
+  const QRgb first = AImage.pixel(0, 0);
+  for (int y = 0; y < AImage.height(); y += 4) {
+    for (int x = 0; x < AImage.width(); x += 4) {
+      if (AImage.pixel(x, y) != first) return false;
+    }
+  }
+  return true;
+}
+
+// With ORVEX_REPORT_FIRST_PAINT set, the program prints the line "First page painted: <address>"
+// once the first page has loaded and a frame taken from the web view shows more than one colour:
+// the moment the start-up benchmark measures.
+void ReportFirstPaint(shell::TfmMainOfOrvexCode& AWindow, QWebEngineView& AView) {
+  const char* wanted = std::getenv("ORVEX_REPORT_FIRST_PAINT");
+  if (wanted == nullptr || *wanted == '\0') return;
+  auto* poll = new QTimer(&AView);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, &AView, [poll, view = &AView] {
+    if (IsBlank(view->grab().toImage())) return;
+    poll->stop();
+    std::printf("First page painted: %s\n", view->url().toString().toLocal8Bit().constData());
+    std::fflush(stdout);
+  });
+  auto previous = AWindow.OnFirstPageShown;
+  AWindow.OnFirstPageShown = [previous, poll] {
+    poll->start();
+    if (previous) previous();
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,13 +98,14 @@ int main(int argc, char** argv) {
 
   // The windows, main window first.
   auto main = std::make_unique<shell::TfmMainOfOrvexCode>();
-  shell::PlaceFrames(*main);
+  const shell::TMainFrames frames = shell::PlaceFrames(*main);
   auto blockCoding = std::make_unique<blocks::TfmBlockCoding>();
   auto secondary = std::make_unique<windows::TSecondaryWindows>(main.get());
   main->OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
   core::TCore::Obj().Initialize();
   instance.Listen([window = main.get()] { window->BringToFront(); });
   SaveScreenshotWhenShown(*main);
+  ReportFirstPaint(*main, *frames.Web->Chromium());
   main->show();
 
   const int result = app.exec();

@@ -43,6 +43,23 @@ TNavigation NavigationFor(const std::string& AAddress, const std::vector<std::st
   return TNavigation::Proceed;
 }
 
+std::string QueryValue(const std::string& AValue) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const unsigned char c : AValue) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0x0f];
+    }
+  }
+  return encoded;
+}
+
 std::string DownloadAddress(const std::string& AAddress) {
   std::string result;
   for (char c : AAddress) {

@@ -23,6 +23,10 @@ std::string CompleteAddress(const std::string& AAddress);
 // ".exe .zip .7z" goes to the downloader.
 TNavigation NavigationFor(const std::string& AAddress, const std::vector<std::string>& AExternalDomains);
 
+// A value for an address's query: every byte of its UTF-8 text but letters, digits and "-._~" written
+// as "%XX", so that a user name holding "&", "#", "=", blanks or Korean text stays one value.
+std::string QueryValue(const std::string& AValue);
+
 // The address given to the downloader: every blank written as "%20".
 std::string DownloadAddress(const std::string& AAddress);
 

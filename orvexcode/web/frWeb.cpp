@@ -97,8 +97,8 @@ void TfrWeb::GoHome() {
     Load(core::LessonRoot() + "free.html");
     return;
   }
-  const std::string codes = LearningSite.Codes ? LearningSite.Codes() : std::string();
-  const std::string userID = LearningSite.UserID ? LearningSite.UserID() : std::string();
+  const std::string codes = QueryValue(LearningSite.Codes ? LearningSite.Codes() : std::string());
+  const std::string userID = QueryValue(LearningSite.UserID ? LearningSite.UserID() : std::string());
   const std::string address =
       core::LessonRoot() + foundation::Format("index.html?gcodes=%s&user_id=%s", codes.c_str(), userID.c_str());
   Trace("GoHome - " + address);
@@ -111,8 +111,8 @@ void TfrWeb::GoLogin() {
     Load(core::LessonRoot() + "free.html");
     return;
   }
-  const std::string codes = LearningSite.Codes ? LearningSite.Codes() : std::string();
-  const std::string userID = LearningSite.UserID ? LearningSite.UserID() : std::string();
+  const std::string codes = QueryValue(LearningSite.Codes ? LearningSite.Codes() : std::string());
+  const std::string userID = QueryValue(LearningSite.UserID ? LearningSite.UserID() : std::string());
   const std::string address =
       core::ContentRoot() + core::ProductName() + "/" +
       foundation::Format("Select/login-%s.html?gcodes=%s&user_id=%s", core::Country().c_str(), codes.c_str(),
@@ -124,7 +124,8 @@ void TfrWeb::GoLogin() {
 void TfrWeb::GoLevel(const std::string& ALevel) {
   if (FDisableBrowsing) return;
   const std::string address = core::ContentRoot() + core::ProductName() + "/" +
-                              foundation::Format("Select/list-%s.html?gcode=%s", core::Country().c_str(), ALevel.c_str());
+                              foundation::Format("Select/list-%s.html?gcode=%s", core::Country().c_str(),
+                                                 QueryValue(ALevel).c_str());
   Trace("GoLevel - " + address);
   Load(address);
 }

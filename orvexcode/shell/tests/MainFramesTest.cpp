@@ -13,12 +13,16 @@
 #include <string>
 
 #include "boardsim/support/BoardSim.h"
+#include "LocalServer.h"
 #include "TempFolder.h"
 #include "TraceCapture.h"
 #include "WebTestSupport.h"
+#include "foundation/Folders.h"
 #include "foundation/Para.h"
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
+#include "orvexcode/shell/Pendalo.h"
 #include "orvexcode/shell/FmMainOfOrvexCode.h"
 #include "orvexcode/terminal/FrTerminal.h"
 #include "orvexcode/web/frWeb.h"
@@ -76,6 +80,74 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   EXPECT_TRUE(webtest::WaitFor([&] { return frames.Terminal->Text().find("after 25") != std::string::npos; }, 15000))
       << frames.Terminal->Text();
   board::TSerial::Obj().Close();
+}
+
+// The learning site's login page posts to its answer page; the window's web view hands the answer
+// to the login state and goes home with the user's values, or back to the login page.
+TEST(MainFramesTest, TheSitesLoginAnswerTakesTheStudentHomeOrBackToTheLoginPage) {
+  foundation::TTempFolder home;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, home.Path().c_str(), 1);
+  webtest::EnsureWebApp();
+  foundation::TLocalServer site(ORVEX_SHELL_TEST_DIR "/login_server.py");
+  ASSERT_NE(site.Port(), 0);
+  foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
+  shell::TfmMainOfOrvexCode window;
+  const shell::TMainFrames frames = shell::PlaceFrames(window);
+  std::vector<std::string> notices;
+  window.OnInform = [&](const QString& AText) { notices.push_back(AText.toStdString()); };
+  window.show();
+  ASSERT_TRUE(webtest::WaitFor([&] { return frames.Web->Chromium()->url().toString().contains(".html"); }));
+
+  const std::string app = foundation::AppFolder();
+  const std::string user = "kim #1 김";
+  struct {
+    const char* Description;
+    const char* Product;
+    std::string User;
+    const char* Password;
+    bool Logined;
+    std::string Lands;  // the address the window goes to, as traced
+    bool Notice;
+  } cases[] = {
+      {"an answer of garbage counts as no login", "OrvexCode", "garbage", "secret", false,
+       "GoLogin - " + app + "OrvexCode/Select/login-Korea.html?gcodes=&user_id=", false},
+      {"a wrong password goes back to the login page", "OrvexCode", "kim", "wrong", false,
+       "GoLogin - " + app + "OrvexCode/Select/login-Korea.html?gcodes=&user_id=", false},
+      {"a student goes home with the codes and the user's name", "OrvexCode", user, "secret", true,
+       "GoHome - " + app + "OrvexCode/English/index.html?gcodes=G7%20A&user_id=kim%20%231%20%EA%B9%80", false},
+      {"a teacher product with level 2 is told and sent back", "OrvexCodeTeacher", "teacher", "secret", true,
+       "GoLogin - " + app + "OrvexCodeTeacher/Select/login-Korea.html?gcodes=G7%20A&user_id=teacher", true},
+  };
+  for (const auto& c : cases) {
+    core::SetProductName(c.Product);
+    notices.clear();
+    window.Web().GoURL(site.Base() + "/login.html");
+    auto* page = frames.Web->Chromium()->page();
+    ASSERT_TRUE(webtest::WaitFor([&] {
+      return page->url().toString().contains("login.html") && webtest::RunScript(*page, "!!document.getElementById('go')").toBool();
+    })) << c.Description;
+    foundation::TTraceCapture trace;
+    webtest::RunScript(*page, QString("document.getElementById('id').value = %1; document.getElementById('pw').value = '%2';"
+                                      "document.getElementById('go').click()")
+                                  .arg(QString::fromStdString("'" + c.User + "'"), c.Password));
+    const std::string going = c.Lands.substr(0, c.Lands.find(" - ") + 3);
+    ASSERT_TRUE(webtest::WaitFor([&] { return !trace.Matching(going).empty(); })) << c.Description;
+    EXPECT_EQ(trace.Matching(c.Lands).size(), 1u) << c.Description << "\n" << trace.Matching(going)[0];
+    EXPECT_EQ(trace.Matching("SetLoginResult: ").size(), 1u) << c.Description << ": the answer is traced";
+    EXPECT_EQ(shell::TPendalo::Obj().IsLogined(), c.Logined) << c.Description;
+    if (!c.Logined) {
+      EXPECT_EQ(shell::TPendalo::Obj().UserID(), "") << c.Description;
+      EXPECT_EQ(shell::TPendalo::Obj().Codes(), "") << c.Description;
+    }
+    webtest::WaitFor([] { return false; }, 200);
+    ASSERT_EQ(notices.size(), c.Notice ? 1u : 0u) << c.Description;
+    if (c.Notice) {
+      EXPECT_NE(notices[0].find("학생용 버전을 사용하세요"), std::string::npos) << notices[0];
+    }
+  }
+  EXPECT_EQ(shell::TPendalo::Obj().UserLevel(), "2");
+  shell::TPendalo::Obj().Logout();
+  core::SetProductName("OrvexCode");
 }
 
 TEST(MainFramesTest, APageLoadsOnceAndClosingEndsWithinAboutASecond) {

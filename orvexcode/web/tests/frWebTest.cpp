@@ -93,6 +93,55 @@ TEST_F(frWebTest, ComposesHomeLoginAndLevelAddresses) {
   EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/English/free.html") << "browsing switched off";
 }
 
+// The site's values go into the addresses as query values: a name holding "&", "#", "=", blanks or
+// Korean text must come back whole from the page's query, and must not cut the address short.
+TEST_F(frWebTest, UserValuesStayWholeInTheHomeAndLoginAddresses) {
+  struct {
+    const char* Description;
+    const char* UserID;
+    const char* Codes;
+    const char* EncodedUser;
+    const char* EncodedCodes;
+  } cases[] = {
+      {"plain values stay as they are", "kim-01_a.b~", "G7", "kim-01_a.b~", "G7"},
+      {"an ampersand would start another item", "kim&admin=1", "A&B", "kim%26admin%3D1", "A%26B"},
+      {"a number sign would start the fragment", "lee#2", "C#", "lee%232", "C%23"},
+      {"blanks and a plus sign", "park ji+", "A B", "park%20ji%2B", "A%20B"},
+      {"Korean text as UTF-8", "김철수", "과학", "%EA%B9%80%EC%B2%A0%EC%88%98", "%EA%B3%BC%ED%95%99"},
+  };
+  const std::string root = foundation::AppFolder();
+  for (const auto& c : cases) {
+    FFrame->LearningSite.Codes = [&] { return std::string(c.Codes); };
+    FFrame->LearningSite.UserID = [&] { return std::string(c.UserID); };
+    FFrame->GoHome();
+    EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/English/index.html?gcodes=" + c.EncodedCodes +
+                                        "&user_id=" + c.EncodedUser)
+        << c.Description;
+    FFrame->GoLogin();
+    EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/Select/login-Select.html?gcodes=" + c.EncodedCodes +
+                                        "&user_id=" + c.EncodedUser)
+        << c.Description;
+  }
+  // The page itself reads the values back unchanged (the bundled home page, or one made for the test).
+  const std::string home = root + "OrvexCode/English/index.html";
+  const bool madeHome = !std::filesystem::exists(home);
+  if (madeHome) webtest::WriteFile(home, "<html><body>home</body></html>");
+  FFrame->LearningSite.Codes = [] { return std::string("A&B #1"); };
+  FFrame->LearningSite.UserID = [] { return std::string("김 & lee#2"); };
+  FFrame->GoHome();
+  ASSERT_TRUE(WaitFor([&] {
+    return PageURL().find("index.html?") != std::string::npos &&
+           RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete";
+  }));
+  EXPECT_EQ(RunScript(*FFrame->Chromium()->page(), "new URLSearchParams(location.search).get('user_id')").toString(),
+            QString::fromUtf8("김 & lee#2"));
+  EXPECT_EQ(RunScript(*FFrame->Chromium()->page(), "new URLSearchParams(location.search).get('gcodes')").toString(),
+            QStringLiteral("A&B #1"));
+  FFrame->GoLevel("2&x=1");
+  EXPECT_EQ(FFrame->CurrentURL(), root + "OrvexCode/Select/list-Select.html?gcode=2%26x%3D1");
+  if (madeHome) std::filesystem::remove(home);
+}
+
 TEST_F(frWebTest, DownloadsAndOtherSitesLeaveThePageWhereItWas) {
   // The program folder's downloader and xdg-open on the path are stand-ins that note their arguments.
   const std::string downloader = foundation::AppFolder() + "downloader";
