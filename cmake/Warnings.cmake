@@ -5,7 +5,8 @@ function(orvex_warnings target)
 endfunction()
 
 # Registers a GoogleTest executable built from the given sources. RESOURCE_LOCK names a shared
-# resource (a file in the program folder, say) so that its tests never run at the same time.
+# resource (a file in the program folder, say, or the user's shared-memory slots, which every
+# process of the user sees) so that its tests never run at the same time.
 function(orvex_test name)
   cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   set(lock)
