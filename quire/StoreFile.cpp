@@ -23,6 +23,7 @@ std::string StoreFileName() {
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     config = std::string(home) + "/.config";
   }
+  while (config.size() > 1 && config.back() == '/') config.pop_back();
   if (!config.empty()) {
     const std::string user = config + "/orvexit/store.ini";
     struct stat info {};

@@ -7,30 +7,14 @@
 #include <filesystem>
 
 #include "TempFolder.h"
+#include "ScopedEnvironment.h"
 #include "TestStore.h"
 
 using namespace quire;
 using quire::test::WriteFile;
+using TEnvironment = quire::test::TScopedEnvironment;
 
 namespace {
-
-// Sets an environment variable for one scope.
-class TEnvironment {
- public:
-  TEnvironment(const char* AName, const std::string& AValue) : FName(AName) {
-    if (const char* old = std::getenv(AName)) FOld = old, FHadOld = true;
-    ::setenv(AName, AValue.c_str(), 1);
-  }
-  ~TEnvironment() {
-    if (FHadOld) ::setenv(FName, FOld.c_str(), 1);
-    else ::unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::string FOld;
-  bool FHadOld = false;
-};
 
 std::string Message(const std::string& AFileName) {
   try {
