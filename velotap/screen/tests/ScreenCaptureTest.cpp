@@ -1,4 +1,5 @@
 #include "velotap/screen/CaptureScreenToJpeg.h"
+#include "velotap/screen/CursorCaptrue.h"
 #include "velotap/screen/ScreenCapture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -280,6 +282,46 @@ TEST_F(ScreenCapture, ThePointerFollowsItsPositionAndIsLeftOutWhenHidden) {
   CaptureScreenToJpeg(file);
   shot = Decode(file);
   EXPECT_TRUE(Near(shot.At(300, 200), 0x00FF00)) << "the pointer shown again is missing";
+}
+
+TEST_F(ScreenCapture, EachPointerPictureIsReadOnce) {
+  Display* display = XOpenDisplay(FServer.Name().c_str());
+  ASSERT_NE(display, nullptr);
+  {
+    TCursorCaptrue cursor(display);
+    cursor.Capture();
+    ASSERT_EQ(cursor.CursorIndex(), 0);
+    EXPECT_EQ(cursor.Current()->FHotSpot.X, TScene::kHotX);
+    EXPECT_EQ(cursor.Current()->FHotSpot.Y, TScene::kHotY);
+    EXPECT_EQ(cursor.Current()->FPosition.X, 300);
+
+    FScene->MovePointer(40, 50);
+    cursor.Capture();
+    EXPECT_EQ(cursor.CursorIndex(), 0) << "the same picture, only moved";
+    EXPECT_EQ(cursor.Current()->FPosition.X, 40);
+    EXPECT_EQ(cursor.Current()->FPosition.Y, 50);
+
+    FScene->HidePointer();
+    cursor.Capture();
+    EXPECT_EQ(cursor.CursorIndex(), -1) << "a picture without a visible pixel is no pointer";
+    TBitmap bitmap;
+    bitmap.SetSize(64, 64);
+    cursor.Draw(bitmap);
+    EXPECT_EQ(std::count(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0u), 64 * 64);
+
+    FScene->ShowPointer();
+    cursor.Capture();
+    EXPECT_EQ(cursor.CursorIndex(), 0) << "the first picture, kept from before";
+    // Drawn with the offset of a capture that starts at (30, 40): the hot spot lands at (10, 10).
+    cursor.SetOffset({30, 40});
+    cursor.Capture();
+    cursor.Draw(bitmap);
+    EXPECT_EQ(bitmap.At(10 - TScene::kHotX, 10 - TScene::kHotY), 0x00FF00u);
+    EXPECT_EQ(bitmap.At(10 - TScene::kHotX - 1, 10 - TScene::kHotY), 0u);
+    EXPECT_EQ(bitmap.At(10 - TScene::kHotX + TScene::kCursorSize - 1, 10), 0x00FF00u);
+    EXPECT_EQ(bitmap.At(10 - TScene::kHotX + TScene::kCursorSize, 10), 0u);
+  }
+  XCloseDisplay(display);
 }
 
 TEST_F(ScreenCapture, SourcesFollowTheirRectangles) {
