@@ -354,7 +354,9 @@ int32_t TStoreClient::List(const std::string& ABucket, const std::string& APrefi
     // The parameters are already in the signature's canonical form: sorted by name and encoded.
     std::string query;
     if (!token.empty()) query += "continuation-token=" + UriEncode(token, false) + "&";
-    query += "list-type=2&prefix=" + UriEncode(APrefix, false);
+    query += "list-type=2&";
+    if (FListPageSize > 0) query += "max-keys=" + std::to_string(FListPageSize) + "&";
+    query += "prefix=" + UriEncode(APrefix, false);
     request.URL = FEndpoint + "/" + UriEncode(ABucket, false) + "?" + query;
     if (const int32_t result = Perform(request); result != 0) return result;
     const TListPage page = ParseListPage(request.Body);

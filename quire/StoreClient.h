@@ -30,6 +30,8 @@ class TStoreClient {
   int32_t Delete(const std::string& ABucket, const std::string& AObject);
   // 0 when the whole listing arrived; else the failure of the page that broke it off.
   int32_t List(const std::string& ABucket, const std::string& APrefix, const TListed& AListed);
+  // How many objects one listing request asks for; 0 leaves it to the store (1000 for S3).
+  void SetListPageSize(int APageSize) { FListPageSize = APageSize; }
 
   // "https://s3.<region>.amazonaws.com", the store of a region when no endpoint is given.
   static std::string RegionEndpoint(const std::string& ARegion);
@@ -45,6 +47,7 @@ class TStoreClient {
   const std::string FAccessKeyID;
   const std::string FSecretKey;
   const std::string FRegion;
+  int FListPageSize = 0;
   std::mutex FMutex;  // guards FCurl
   void* FCurl = nullptr;
 };

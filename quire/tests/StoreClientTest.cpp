@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "TempFolder.h"
+#include "TestStore.h"
+
 using namespace quire;
 
 TEST(StoreClient, UriEncodeFollowsTheSignatureRules) {
@@ -40,4 +45,30 @@ TEST(StoreClient, ParseListPage) {
       "</ListBucketResult>");
   EXPECT_TRUE(last.Entries.empty());
   EXPECT_EQ(last.NextToken, "") << "a complete listing has no next page";
+}
+
+TEST(StoreClient, ListingGoesOnPageByPage) {
+  quire::test::TTestStore store;
+  ASSERT_NE(store.Port(), 0) << "the test store did not start (run quire/teststore/setup.sh)";
+  foundation::TTempFolder folder;
+  quire::test::WriteFile(folder / "doc", "x");
+  TStoreClient client(store.Endpoint(), quire::test::kAccessKeyID, quire::test::kSecretKey, quire::test::kRegion);
+  std::set<std::string> uploaded;
+  for (int i = 0; i < 7; ++i) {
+    const std::string name = "id " + std::to_string(i) + "+é.question";
+    ASSERT_EQ(client.Upload(quire::test::kBucket, name, folder / "doc", nullptr), 0) << name;
+    uploaded.insert(name);
+  }
+  ASSERT_EQ(client.Upload(quire::test::kBucket, "other.question", folder / "doc", nullptr), 0);
+  // Pages of two: the continuation token travels in the signed query of the next request.
+  client.SetListPageSize(2);
+  std::set<std::string> listed;
+  int calls = 0;
+  EXPECT_EQ(client.List(quire::test::kBucket, "id ", [&](const std::string& AName, int32_t ASize) {
+    ++calls;
+    EXPECT_EQ(ASize, 1);
+    listed.insert(AName);
+  }), 0);
+  EXPECT_EQ(calls, 7) << "an object reported twice or left out";
+  EXPECT_EQ(listed, uploaded);
 }

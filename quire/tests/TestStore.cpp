@@ -11,7 +11,9 @@
 namespace quire::test {
 
 TTestStore::TTestStore() {
-  std::vector<std::string> words = {"node", QUIRE_TEST_STORE, "--dir", FFolder / "objects", "--bucket", kBucket};
+  // The store makes its listing continuation tokens with DES, which Node's OpenSSL 3 offers only
+  // through its legacy provider.
+  std::vector<std::string> words = {"node", "--openssl-legacy-provider", QUIRE_TEST_STORE, "--dir", FFolder / "objects", "--bucket", kBucket};
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

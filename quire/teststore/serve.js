@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Runs the S3-compatible test store on loopback until its standard input closes or it is signalled.
-// Usage: serve.js --dir DIR [--port N] [--bucket NAME]...
+// Usage: node --openssl-legacy-provider serve.js --dir DIR [--port N] [--bucket NAME]...
+// (the store makes its listing continuation tokens with DES, which OpenSSL 3 keeps in its legacy provider)
 // The key pair it accepts (besides the store's built-in one) comes from the environment variables
 // QUIRE_STORE_ACCESS_KEY and QUIRE_STORE_SECRET_KEY. Requests are signature-checked: a request signed
 // with any other secret is answered 403 SignatureDoesNotMatch.
