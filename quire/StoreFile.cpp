@@ -1,6 +1,7 @@
 #include "StoreFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,10 @@ TStoreSettings LoadStoreSettings(const std::string& AFileName) {
     throw EStoreFileError("the store file " + AFileName + " may be read by every user of this machine (mode " + mode +
                           ") and it holds the store's secret key; allow only its owner and group to read it, for "
                           "example with: chmod o-rwx " + AFileName);
+  }
+  if (::access(AFileName.c_str(), R_OK) != 0) {
+    throw EStoreFileError("the store file " + AFileName + " cannot be read by this user: give it to the user, or to a "
+                          "group of the users who call for help");
   }
   TStoreSettings settings;
   settings.Bucket = foundation::ReadIniStr(AFileName, kSection, "DocStoreBucket", "zevaroz-ezad-erivod");

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "TempFolder.h"
+#include "RunAsUser.h"
 #include "ScopedEnvironment.h"
 #include "TestStore.h"
 
@@ -97,4 +98,18 @@ TEST(StoreFile, TheUsersFileComesBeforeTheMachines) {
   std::filesystem::create_directories(folder / "home/.config/orvexit");
   WriteFile(folder / "home/.config/orvexit/store.ini", "[Store]\n");
   EXPECT_EQ(StoreFileName(), folder / "home/.config/orvexit/store.ini") << "~/.config without the variable";
+}
+
+TEST(StoreFile, AFileTheUserCannotReadSaysSo) {
+  foundation::TTempFolder folder;
+  const std::string file = folder / "store.ini";
+  WriteFile(file, "[Store]\nDocStoreAccessKeyID=AKIA7QUIRETEST000042\nDocStoreSecretKey=SECRETSECRET\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0000), 0);
+  if (foundation::test::RunsAsNobody()) {
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  }
+  bool ok = false;
+  const std::string message = foundation::test::RunAsOrdinaryUser([&] { return Message(file); }, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(message.find("cannot be read by this user"), std::string::npos) << message;
 }
