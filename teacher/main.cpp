@@ -1,0 +1,113 @@
+// The teacher's console: logs in to the call center as a teacher and serves the student questions
+// from the command line. The password is the first line of standard input; every further line is a
+// command:
+//   list                       the open questions (UserIn lines between UserListStart and UserListEnd)
+//   take STUDENT_ID            take the question of that connection
+//   chat STUDENT_ID TEXT       say TEXT (the rest of the line) to that student
+//   remote STUDENT_ID          ask for remote control
+//   end STUDENT_ID             end the conversation
+//   history DOC_ID             the stored chat of a question
+//   notice TEXT                a notice to the own students
+//   quit
+// Every message from the server is printed as one line: its code, a blank and its JSON text.
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <velotap/text/TextClient.h>
+
+namespace {
+
+std::mutex OutputLock;  // guards standard output between the I/O thread and the main thread
+
+void Print(const std::string& ALine) {
+  std::lock_guard lock(OutputLock);
+  std::cout << ALine << std::endl;
+}
+
+int Usage() {
+  std::cerr << "usage: teacher --user NAME [--host HOST] [--port PORT]   (password, then commands on standard input)\n";
+  return 2;
+}
+
+// The teacher's chat colour: blue (0x00BBGGRR).
+constexpr int32_t kTeacherColor = 0x00C00000;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string host = "127.0.0.1", user;
+  int port = 41000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--host" && i + 1 < argc) {
+      host = argv[++i];
+    } else if (arg == "--port" && i + 1 < argc) {
+      try {
+        port = std::stoi(argv[++i]);
+      } catch (const std::exception&) {
+        return Usage();
+      }
+    } else if (arg == "--user" && i + 1 < argc) {
+      user = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (user.empty()) return Usage();
+  std::string password;
+  if (!std::getline(std::cin, password)) return Usage();
+
+  velotap::TTextClient client;
+  client.OnSocketConnected = [] { Print("connected"); };
+  client.OnSocketDisconnected = [] { Print("disconnected"); };
+  client.OnSocketIsNotConnected = [] { Print("not-connected"); };
+  client.OnMessage = [&](const foundation::TJsonData& AMessage) {
+    const std::string code = AMessage.GetValues("Code");
+    // The server numbers the connection first; the login follows at once.
+    if (code == "ConnectionID") client.sp_LoginTeacher(user, password);
+    Print(code + " " + AMessage.Text());
+  };
+  client.Connect(host, port);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    auto number = [&]() -> int32_t {
+      std::istringstream in(rest);
+      int32_t value = 0;
+      in >> value;
+      std::getline(in >> std::ws, rest);
+      return value;
+    };
+    if (command == "list") {
+      client.sp_AskUserList();
+    } else if (command == "take") {
+      client.sp_TakeQuestion(number());
+    } else if (command == "chat") {
+      const int32_t to = number();
+      client.sp_Chat(to, rest, kTeacherColor);
+    } else if (command == "remote") {
+      client.sp_AskRemote(number());
+    } else if (command == "end") {
+      client.sp_EndQuestion(number());
+    } else if (command == "history") {
+      client.sp_AskChatHistory(rest);
+    } else if (command == "notice") {
+      client.sp_Notice(rest);
+    } else if (command == "quit") {
+      break;
+    } else if (!command.empty()) {
+      Print("error unknown command: " + command);
+    }
+  }
+  client.Terminate();
+  return 0;
+}
