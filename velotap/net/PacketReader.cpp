@@ -70,8 +70,8 @@ void TPacketReader::VerifyPacket(const std::string& AID) {
   if (!FBuffer || FBufferSize < 2) return;
   const int32_t size = SizeAtOffset();
   if (size > PACKET_SIZE) {
-    // Only once the whole oversized packet is buffered, as a peer that sends it gets to finish it.
-    if (FBufferSize < size) return;
+    // Judged from the header alone: waiting for up to 64 KiB that will be thrown away anyway would
+    // only let a peer that sends garbage hold the connection.
     foundation::Trace(foundation::Format("TPacketReader.VerifyPacket (%s) - PacketPtr.Size(%d) > PACKET_SIZE",
                                          AID.c_str(), size));
   } else if (size < PACKET_HEADER_SIZE) {

@@ -65,6 +65,7 @@ TEST(PacketReader, FramingLimits) {
       {"a packet of exactly PACKET_SIZE bytes is accepted", largest, 1, false},
       {"a packet one byte above PACKET_SIZE cannot be framed",
        WireHeader(PACKET_SIZE + 1, 5) + std::string(PACKET_SIZE - 2, 'a'), 0, true},
+      {"an oversized size is judged from its header, before the rest arrives", WireHeader(0xFFFF, 5), 0, true},
       {"an oversized packet behind a good one is judged once it leads",
        WirePacket(3, "ab") + WireHeader(PACKET_SIZE + 1, 5) + std::string(PACKET_SIZE - 2, 'a'), 1, true},
       {"size 0 cannot advance the reader", WireHeader(0, 5) + "rest", 0, true},
