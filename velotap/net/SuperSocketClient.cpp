@@ -1,6 +1,10 @@
 #include "SuperSocketClient.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <sys/socket.h>
 
 #include <asio.hpp>
 
@@ -32,10 +36,16 @@ struct TSuperSocketClient::TEngine {
   struct TQueued {
     uint64_t Generation;
     TPacketPtr Packet;
+    size_t Offset;  // bytes of the packet already on the wire
   };
-  std::mutex SendLock;  // guards SendQueue and Writing
+  std::mutex SendLock;  // guards SendQueue, QueuedBytes, Writing and SendHandle
+  std::condition_variable SendDrained;
   std::deque<TQueued> SendQueue;
+  size_t QueuedBytes = 0;  // of the packets queued or being written
   bool Writing = false;
+  // The socket's descriptor for sends made on the caller's thread; it is closed only under
+  // SendLock, so a caller never writes to a descriptor that has been reused.
+  int SendHandle = -1;
   std::vector<TPacketPtr> InFlight;  // I/O thread only: the packets of the write under way
 
   void DoConnect(const std::string& AHost, int APort);
@@ -61,14 +71,17 @@ void TSuperSocketClient::TEngine::Fire(const TEvent& AEvent, const char* AName, 
 
 void TSuperSocketClient::TEngine::DoCloseSocket() {
   if (!Socket) return;
+  std::lock_guard lock(SendLock);
   asio::error_code ignored;
   Socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   Socket->close(ignored);
   Socket.reset();
+  SendHandle = -1;
   Owner.FConnected.store(false);
   ++Generation;
-  std::lock_guard lock(SendLock);
   SendQueue.clear();
+  QueuedBytes = 0;
+  SendDrained.notify_all();
 }
 
 void TSuperSocketClient::TEngine::DoDisconnected() {
@@ -108,8 +121,12 @@ void TSuperSocketClient::TEngine::DoConnect(const std::string& AHost, int APort)
     return;
   }
   socket->set_option(asio::ip::tcp::no_delay(!Owner.FUseNagel.load()), ec);
-  Socket = std::move(socket);
-  ++Generation;
+  {
+    std::lock_guard lock(SendLock);
+    Socket = std::move(socket);
+    SendHandle = Socket->native_handle();
+    ++Generation;
+  }
   Owner.FConnected.store(true);
   Fire(Owner.OnConnected, "OnConnected");
   StartReceive();
@@ -160,14 +177,20 @@ void TSuperSocketClient::TEngine::StartWrite() {
   std::vector<asio::const_buffer> buffers;
   {
     std::lock_guard lock(SendLock);
+    for (const auto& packet : InFlight) QueuedBytes -= std::min<size_t>(QueuedBytes, packet->PacketSize);
     InFlight.clear();
+    SendDrained.notify_all();
     const uint64_t generation = Generation.load();
     // Whatever has queued up goes out in one gathered write.
     while (!SendQueue.empty() && InFlight.size() < 64) {
       TQueued queued = std::move(SendQueue.front());
       SendQueue.pop_front();
-      if (queued.Generation != generation) continue;
-      buffers.emplace_back(queued.Packet.get(), queued.Packet->PacketSize);
+      if (queued.Generation != generation) {
+        QueuedBytes -= std::min<size_t>(QueuedBytes, queued.Packet->PacketSize);
+        continue;
+      }
+      buffers.emplace_back(reinterpret_cast<const char*>(queued.Packet.get()) + queued.Offset,
+                           queued.Packet->PacketSize - queued.Offset);
       InFlight.push_back(std::move(queued.Packet));
     }
     if (InFlight.empty() || !Socket) {
@@ -264,16 +287,39 @@ bool TSuperSocketClient::Send(const TPacket& APacket) {
     Trace(Format("TSuperSocketClient.Send - PacketSize(%d) outside 3..PACKET_SIZE, not sent", int(APacket.PacketSize)));
     return false;
   }
-  TPacketPtr copy = Clone(APacket);
   TEngine* engine = FEngine.get();
-  std::lock_guard lock(engine->SendLock);
-  engine->SendQueue.push_back({engine->Generation.load(), std::move(copy)});
+  std::unique_lock lock(engine->SendLock);
+  // A sender that outruns the connection waits a little for the queue to drain instead of piling up
+  // copies without bound; the I/O thread itself never waits on its own queue.
+  if (engine->QueuedBytes > kSendQueueLimit && !IsIOThread())
+    engine->SendDrained.wait_for(lock, std::chrono::milliseconds(kSendQueueWaitMs),
+                                 [&] { return engine->QueuedBytes <= kSendQueueLimit; });
+  size_t offset = 0;
+  // With nothing queued the packet goes to the socket from the calling thread, as an overlapped
+  // send would; only what the socket does not take at once is copied and left to the I/O thread.
+  if (!engine->Writing && engine->SendHandle >= 0) {
+    const ssize_t sent = ::send(engine->SendHandle, &APacket, APacket.PacketSize, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent == APacket.PacketSize) return true;
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      Trace(Format("TSuperSocketClient.Send - %s", std::strerror(errno)));
+      const uint64_t generation = engine->Generation.load();
+      asio::post(engine->Context, [engine, generation] {
+        if (generation == engine->Generation.load()) engine->DoDisconnected();
+      });
+      return false;
+    }
+    offset = sent > 0 ? size_t(sent) : 0;
+  }
+  engine->SendQueue.push_back({engine->Generation.load(), Clone(APacket), offset});
+  engine->QueuedBytes += APacket.PacketSize;
   if (!engine->Writing) {
     engine->Writing = true;
     asio::post(engine->Context, [engine] { engine->StartWrite(); });
   }
   return true;
 }
+
+bool TSuperSocketClient::IsIOThread() const { return pthread_equal(pthread_self(), FIOThread->Handle()); }
 
 void TSuperSocketClient::Terminate() {
   if (FTerminated.exchange(true)) return;

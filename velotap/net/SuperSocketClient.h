@@ -37,6 +37,9 @@ class TSuperSocketClient {
 
   static constexpr int kKeepAliveIntervalMs = 4000;
   static constexpr int kIdleTimeoutMs = 20000;
+  // Send waits (at most kSendQueueWaitMs) while this much is queued and not yet written.
+  static constexpr size_t kSendQueueLimit = 1 << 20;
+  static constexpr int kSendQueueWaitMs = 2000;
 
   explicit TSuperSocketClient(bool AIdleCheck);
   ~TSuperSocketClient();
@@ -48,7 +51,8 @@ class TSuperSocketClient {
   // Closes the connection without OnDisconnected.
   void Disconnect();
   // Sends a copy of the packet; nothing happens while not connected. A packet above PACKET_SIZE is
-  // refused with a trace line. Returns whether the packet was queued.
+  // refused with a trace line. Returns whether the packet was sent or queued. While more than
+  // kSendQueueLimit bytes wait for the socket, the caller waits up to kSendQueueWaitMs first.
   bool Send(const TPacket& APacket);
   // Stops the idle thread and the I/O thread; no event fires afterwards and no request may follow.
   void Terminate();
@@ -71,6 +75,7 @@ class TSuperSocketClient {
  private:
   struct TEngine;
   void RunIdle(foundation::TSimpleThread& AThread);
+  bool IsIOThread() const;
 
   std::unique_ptr<TEngine> FEngine;
   std::atomic<bool> FConnected{false};
