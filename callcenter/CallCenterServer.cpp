@@ -38,9 +38,11 @@ TCallCenterServer::TCallCenterServer(const std::string& ADataFolder, const TServ
       FDataFolder(ADataFolder),
       FAcceptor(FContext),
       FTimer(FContext),
+      FCheckpointTimer(FContext),
       FRateLimiter(ASettings.LoginsPerMinute) {
   FStore = std::make_unique<TCallStore>(ADataFolder + "/callcenter.db");
-  FPasswordStore = std::make_unique<TCallStore>(ADataFolder + "/callcenter.db");
+  FWorkerStore = std::make_unique<TCallStore>(ADataFolder + "/callcenter.db");
+  FStore->SetAutoCheckpoint(false);
   const asio::ip::tcp::endpoint endpoint(asio::ip::tcp::v4(), uint16_t(FSettings.Port));
   FAcceptor.open(endpoint.protocol());
   FAcceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -49,10 +51,11 @@ TCallCenterServer::TCallCenterServer(const std::string& ADataFolder, const TServ
   FPort = FAcceptor.local_endpoint().port();
   StartAccept();
   StartTick();
+  StartCheckpoints();
 }
 
 TCallCenterServer::~TCallCenterServer() {
-  FPasswordWorker.join();
+  FWorker.join();
   std::vector<std::shared_ptr<TSession>> sessions;
   for (auto& [id, session] : FSessions) sessions.push_back(session);
   for (auto& session : sessions) session->Close(std::string());
@@ -65,6 +68,7 @@ void TCallCenterServer::Stop() {
     asio::error_code ignored;
     FAcceptor.close(ignored);
     FTimer.cancel();
+    FCheckpointTimer.cancel();
     std::vector<std::shared_ptr<TSession>> sessions;
     for (auto& [id, session] : FSessions) sessions.push_back(session);
     for (auto& session : sessions) session->Close(std::string());
@@ -106,6 +110,21 @@ void TCallCenterServer::StartTick() {
     if (AError) return;
     Tick();
     StartTick();
+  });
+}
+
+void TCallCenterServer::StartCheckpoints() {
+  FCheckpointTimer.expires_after(std::chrono::seconds(1));
+  FCheckpointTimer.async_wait([this](const asio::error_code& AError) {
+    if (AError) return;
+    asio::post(FWorker, [this] {
+      try {
+        FWorkerStore->Checkpoint();
+      } catch (const std::exception& e) {
+        Trace(std::string("TCallCenterServer.Checkpoint - ") + e.what());
+      }
+    });
+    StartCheckpoints();
   });
 }
 
@@ -271,10 +290,10 @@ void TCallCenterServer::LoginTeacher(TSession& ASession, const TJsonData& ABody)
   // Argon2id takes a noticeable moment by design: it runs beside the I/O thread, not on it.
   std::weak_ptr<TSession> weak = ASession.shared_from_this();
   const std::string user = ABody.GetValues("user_id"), password = ABody.GetValues("user_pw");
-  asio::post(FPasswordWorker, [this, weak, user, password] {
+  asio::post(FWorker, [this, weak, user, password] {
     bool ok = false;
     try {
-      ok = FPasswordStore->CheckTeacher(user, password);
+      ok = FWorkerStore->CheckTeacher(user, password);
     } catch (const std::exception& e) {
       Trace("TCallCenterServer.LoginTeacher - " + std::string(e.what()));
     }

@@ -38,6 +38,7 @@ class TCallCenterServer {
  private:
   void StartAccept();
   void StartTick();
+  void StartCheckpoints();
   void Tick();
   void OnPacket(TSession& ASession, const velotap::TPacket& APacket);
   void OnClosed(TSession& ASession);
@@ -68,9 +69,11 @@ class TCallCenterServer {
   asio::io_context FContext;
   asio::ip::tcp::acceptor FAcceptor;
   asio::steady_timer FTimer;
-  asio::thread_pool FPasswordWorker{1};
-  std::unique_ptr<TCallStore> FStore;          // I/O thread
-  std::unique_ptr<TCallStore> FPasswordStore;  // the password worker's own connection
+  asio::steady_timer FCheckpointTimer;
+  // Password checks and checkpoints: the slow work, beside the I/O thread.
+  asio::thread_pool FWorker{1};
+  std::unique_ptr<TCallStore> FStore;        // I/O thread
+  std::unique_ptr<TCallStore> FWorkerStore;  // the worker's own connection
   TLoginRateLimiter FRateLimiter;
   std::map<int32_t, std::shared_ptr<TSession>> FSessions;
   int32_t FNextID = 1;

@@ -156,6 +156,10 @@ void TCallStore::DeleteEMailInquiry(const std::string& ADocID) {
   TStatement(FDb, "DELETE FROM email_inquiries WHERE doc_id = ?").Bind(ADocID).Step();
 }
 
+void TCallStore::SetAutoCheckpoint(bool AValue) { Exec(AValue ? "PRAGMA wal_autocheckpoint=1000" : "PRAGMA wal_autocheckpoint=0"); }
+
+void TCallStore::Checkpoint() { Exec("PRAGMA wal_checkpoint(PASSIVE)"); }
+
 int TCallStore::EMailInquiryCount() {
   TStatement query(FDb, "SELECT COUNT(*) FROM email_inquiries");
   query.Step();

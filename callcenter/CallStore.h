@@ -60,6 +60,12 @@ class TCallStore {
   void DeleteEMailInquiry(const std::string& ADocID);
   int EMailInquiryCount();
 
+  // Whether commits also copy the log back into the database now and then (on by default). The
+  // server turns it off on its busy connection and checkpoints from a worker instead, so that the
+  // checkpoint's disk syncs never hold up the delivery of messages.
+  void SetAutoCheckpoint(bool AValue);
+  void Checkpoint();
+
  private:
   void Exec(const char* ASql);
 
