@@ -56,6 +56,13 @@ TCallCenterServer::TCallCenterServer(const std::string& ADataFolder, const TServ
 
 TCallCenterServer::~TCallCenterServer() {
   FWorker.join();
+  if (FInTransaction) {
+    try {
+      FStore->Commit();
+    } catch (const std::exception& e) {
+      Trace(std::string("TCallCenterServer - ") + e.what());
+    }
+  }
   std::vector<std::shared_ptr<TSession>> sessions;
   for (auto& [id, session] : FSessions) sessions.push_back(session);
   for (auto& session : sessions) session->Close(std::string());
@@ -69,6 +76,7 @@ void TCallCenterServer::Stop() {
     FAcceptor.close(ignored);
     FTimer.cancel();
     FCheckpointTimer.cancel();
+    Flush();
     std::vector<std::shared_ptr<TSession>> sessions;
     for (auto& [id, session] : FSessions) sessions.push_back(session);
     for (auto& session : sessions) session->Close(std::string());
@@ -94,7 +102,11 @@ void TCallCenterServer::StartAccept() {
     auto session = std::make_shared<TSession>(
         std::move(ASocket), id, size_t(FSettings.MaxPendingKB) * 1024,
         [this](TSession& ASession, const velotap::TPacket& APacket) { OnPacket(ASession, APacket); },
-        [this](TSession& ASession) { OnClosed(ASession); });
+        [this](TSession& ASession) { OnClosed(ASession); },
+        [this](TSession& ASession) {
+          FWaitingOutput.push_back(ASession.shared_from_this());
+          ScheduleFlush();
+        });
     FSessions[id] = session;
     TJsonData body;
     body.SetIntegers("id", id);
@@ -102,6 +114,34 @@ void TCallCenterServer::StartAccept() {
     session->Start();
     StartAccept();
   });
+}
+
+void TCallCenterServer::BeginWrites() {
+  if (FInTransaction) return;
+  FStore->Begin();
+  FInTransaction = true;
+  ScheduleFlush();
+}
+
+void TCallCenterServer::ScheduleFlush() {
+  if (FFlushPosted) return;
+  FFlushPosted = true;
+  asio::post(FContext, [this] { Flush(); });
+}
+
+void TCallCenterServer::Flush() {
+  FFlushPosted = false;
+  if (FInTransaction) {
+    FInTransaction = false;
+    try {
+      FStore->Commit();
+    } catch (const std::exception& e) {
+      Trace(std::string("TCallCenterServer.Flush - ") + e.what());
+    }
+  }
+  auto sessions = std::move(FWaitingOutput);
+  FWaitingOutput.clear();
+  for (auto& session : sessions) session->Flush();
 }
 
 void TCallCenterServer::StartTick() {
@@ -399,6 +439,7 @@ void TCallCenterServer::Chat(TSession& ASession, const TJsonData& ABody) {
   TSession& student = ASession.Role == TRole::Student ? ASession : *peer;
   // The sender's name and the time are the server's, never what the sender claims.
   TChatRow row{ASession.UserID, NowText(), ABody.GetValues("msg"), ABody.GetIntegers("color")};
+  BeginWrites();
   FStore->AddChat(student.QuestionID, row);
   TJsonData out;
   out.SetIntegers("from_id", ASession.ID());

@@ -63,6 +63,11 @@ class TCallCenterServer {
   int TeacherCount() const;
   void SendToTeachers(uint8_t AType, const std::string& APayload);
   void Send(TSession& ASession, uint8_t AType, const foundation::TJsonData& ABody);
+  // Chat lines are written in one transaction per turn of the I/O loop, and the output of that turn
+  // goes out only after its commit: a line is never delivered before it is stored.
+  void BeginWrites();
+  void ScheduleFlush();
+  void Flush();
 
   TServerSettings FSettings;
   std::string FDataFolder;
@@ -77,6 +82,9 @@ class TCallCenterServer {
   TLoginRateLimiter FRateLimiter;
   std::map<int32_t, std::shared_ptr<TSession>> FSessions;
   int32_t FNextID = 1;
+  bool FInTransaction = false;
+  bool FFlushPosted = false;
+  std::vector<std::shared_ptr<TSession>> FWaitingOutput;
   int FPort = 0;
 };
 

@@ -158,6 +158,10 @@ void TCallStore::DeleteEMailInquiry(const std::string& ADocID) {
 
 void TCallStore::SetAutoCheckpoint(bool AValue) { Exec(AValue ? "PRAGMA wal_autocheckpoint=1000" : "PRAGMA wal_autocheckpoint=0"); }
 
+void TCallStore::Begin() { Exec("BEGIN"); }
+
+void TCallStore::Commit() { Exec("COMMIT"); }
+
 void TCallStore::Checkpoint() { Exec("PRAGMA wal_checkpoint(PASSIVE)"); }
 
 int TCallStore::EMailInquiryCount() {

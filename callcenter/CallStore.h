@@ -64,6 +64,9 @@ class TCallStore {
   // server turns it off on its busy connection and checkpoints from a worker instead, so that the
   // checkpoint's disk syncs never hold up the delivery of messages.
   void SetAutoCheckpoint(bool AValue);
+  // One transaction around several writes: a commit costs as much as the writes it carries.
+  void Begin();
+  void Commit();
   void Checkpoint();
 
  private:

@@ -8,12 +8,13 @@ using foundation::Format;
 using foundation::Trace;
 
 TSession::TSession(asio::ip::tcp::socket ASocket, int32_t AID, size_t AMaxPending, TPacketHandler AOnPacket,
-                   TClosedHandler AOnClosed)
+                   TClosedHandler AOnClosed, TOutputHandler AOnOutput)
     : FSocket(std::move(ASocket)),
       FID(AID),
       FMaxPending(AMaxPending),
       FOnPacket(std::move(AOnPacket)),
       FOnClosed(std::move(AOnClosed)),
+      FOnOutput(std::move(AOnOutput)),
       FLastReceived(std::chrono::steady_clock::now()) {
   asio::error_code ec;
   const auto endpoint = FSocket.remote_endpoint(ec);
@@ -63,7 +64,15 @@ void TSession::Send(uint8_t AType, const std::string& APayload) {
     Close(Format("%zu bytes of output not taken", FPending));
     return;
   }
-  if (!FWriting) StartWrite();
+  if (!FWriting && !FFlushRequested) {
+    FFlushRequested = true;
+    FOnOutput(*this);
+  }
+}
+
+void TSession::Flush() {
+  FFlushRequested = false;
+  if (!FClosed && !FWriting && !FOutput.empty()) StartWrite();
 }
 
 void TSession::StartWrite() {

@@ -24,13 +24,17 @@ class TSession : public std::enable_shared_from_this<TSession> {
  public:
   using TPacketHandler = std::function<void(TSession& ASession, const velotap::TPacket& APacket)>;
   using TClosedHandler = std::function<void(TSession& ASession)>;
+  // Called when output was queued and is waiting for Flush.
+  using TOutputHandler = std::function<void(TSession& ASession)>;
 
   TSession(asio::ip::tcp::socket ASocket, int32_t AID, size_t AMaxPending, TPacketHandler AOnPacket,
-           TClosedHandler AOnClosed);
+           TClosedHandler AOnClosed, TOutputHandler AOnOutput);
 
   void Start();
-  // Queues one packet; a connection whose queue outgrows the limit is closed.
+  // Queues one packet; a connection whose queue outgrows the limit is closed. Nothing is written
+  // before Flush.
   void Send(uint8_t AType, const std::string& APayload);
+  void Flush();
   // Closes the connection once (the reason goes to the trace when not empty); OnClosed follows.
   void Close(const std::string& AReason);
   bool Closed() const { return FClosed; }
@@ -60,6 +64,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   size_t FMaxPending;
   TPacketHandler FOnPacket;
   TClosedHandler FOnClosed;
+  TOutputHandler FOnOutput;
+  bool FFlushRequested = false;
   velotap::TPacketReader FReader;
   std::array<char, 32768> FBuffer;
   std::deque<std::string> FOutput;

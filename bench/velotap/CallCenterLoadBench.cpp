@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,18 @@ namespace {
 constexpr int kTeachers = 20;
 constexpr int kRounds = 5;
 const std::string kPassword = "load-test";
+
+// CPU seconds (user + system) a process has used so far.
+double CpuSeconds(pid_t APid) {
+  std::ifstream stat("/proc/" + std::to_string(APid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
 
 int64_t NowNs() { return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count(); }
 
@@ -117,6 +130,8 @@ class TLoad {
     const long withStudents = RssKB(AServer);
 
     // The chat rounds: students spread their lines over each second; teachers answer at once.
+    const double cpuBefore = CpuSeconds(AServer);
+    const auto chatStart = steady_clock::now();
     if (allTaken) {
       for (int round = 0; round < kRounds; ++round) {
         for (int tick = 0; tick < 100; ++tick) {
@@ -129,6 +144,8 @@ class TLoad {
       }
       WaitUntil([&] { return FDelivered.load() >= 2 * kRounds * AStudents; }, "chat delivery");
     }
+    const double chatSeconds = duration<double>(steady_clock::now() - chatStart).count();
+    const double cpuChat = CpuSeconds(AServer) - cpuBefore;
     asio::post(FContext, [this] {
       for (auto& c : FAll) {
         asio::error_code ignored;
@@ -151,6 +168,8 @@ class TLoad {
                 " (server at start: %ld KB)\n",
                 latencies.size(), 2 * kRounds * AStudents, percentile(0.5), percentile(0.99),
                 latencies.empty() ? 0.0 : latencies.back(), base);
+    std::printf("               server CPU during the chat: %.2f s in %.1f s (%.0f us per line)\n", cpuChat, chatSeconds,
+                latencies.empty() ? 0.0 : cpuChat * 1e6 / double(latencies.size()));
   }
 
  private:
