@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <sys/socket.h>
+#include <utility>
 
 #include <asio.hpp>
 
@@ -24,11 +25,29 @@ struct TSuperSocketClient::TEngine {
   explicit TEngine(TSuperSocketClient& AOwner) : Owner(AOwner), Work(asio::make_work_guard(Context)) {}
 
   TSuperSocketClient& Owner;
+  // Declared before the context: handlers that never ran give their blocks back when the context
+  // destroys them, after the I/O thread has ended.
+  TMemoryPool MemoryPool;  // I/O thread only
   asio::io_context Context;
   asio::executor_work_guard<asio::io_context::executor_type> Work;
   std::unique_ptr<asio::ip::tcp::socket> Socket;  // I/O thread only
   TPacketReader Reader;                           // I/O thread only
-  TMemoryPool MemoryPool;                         // I/O thread only
+
+  // A receive block that goes back to the pool whatever becomes of the read that holds it.
+  class TBlock {
+   public:
+    explicit TBlock(TMemoryPool& APool) : FPool(&APool), FData(APool.Get()) {}
+    TBlock(TBlock&& AOther) noexcept : FPool(AOther.FPool), FData(std::exchange(AOther.FData, nullptr)) {}
+    TBlock& operator=(TBlock&&) = delete;
+    ~TBlock() {
+      if (FData) FPool->Release(FData);
+    }
+    void* Data() const { return FData; }
+
+   private:
+    TMemoryPool* FPool;
+    void* FData;
+  };
   // Counts connections; an operation of an earlier connection that completes late finds another
   // number and stays silent. Written on the I/O thread only.
   std::atomic<uint64_t> Generation{0};
@@ -134,26 +153,22 @@ void TSuperSocketClient::TEngine::DoConnect(const std::string& AHost, int APort)
 
 void TSuperSocketClient::TEngine::StartReceive() {
   if (!Socket) return;
-  void* block = MemoryPool.Get();
+  TBlock block(MemoryPool);
+  void* data = block.Data();
   const uint64_t generation = Generation.load();
   Socket->async_read_some(
-      asio::buffer(block, TMemoryPool::kBlockSize),
-      [this, block, generation](const asio::error_code& AError, size_t ACount) {
-        if (generation != Generation.load()) {
-          MemoryPool.Release(block);
-          return;
-        }
+      asio::buffer(data, TMemoryPool::kBlockSize),
+      [this, block = std::move(block), generation](const asio::error_code& AError, size_t ACount) {
+        if (generation != Generation.load()) return;
         if (AError || ACount == 0) {
           if (AError && AError != asio::error::eof)
             Trace(Format("TSuperSocketClient.on_FSimpleThread_Execute - %s", AError.message().c_str()));
-          MemoryPool.Release(block);
           DoDisconnected();
           return;
         }
         // The next read is posted before this one is processed.
         StartReceive();
-        DoReceived(block, int32_t(ACount));
-        MemoryPool.Release(block);
+        DoReceived(block.Data(), int32_t(ACount));
       });
 }
 
