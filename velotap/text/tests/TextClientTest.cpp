@@ -72,10 +72,31 @@ TEST_F(TextClient, SendersWriteTheirBodiesMemberByMember) {
       {"mute", [&] { Client.sp_Mute("kim", true); }, 34, "{\"user_id\": \"kim\", \"mute\": 1}"},
       {"notice", [&] { Client.sp_Notice("n"); }, 35, "{\"user_id\": \"학생\", \"time\": \"@time\", \"msg\": \"n\"}"},
       {"user list has no payload at all", [&] { Client.sp_AskUserList(); }, 23, ""},
+      {"whisper goes under the chat type", [&] { Client.sp_Whisper("a,b", "psst", 0x00FF00); }, 29,
+       "{\"user_id\": \"학생\", \"to\": \"a,b\", \"time\": \"@time\", \"msg\": \"psst\", \"color\": 65280}"},
+      {"call sender", [&] { Client.sp_CallSender(); }, 31, "{\"user_id\": \"학생\"}"},
+      {"kick out", [&] { Client.sp_KickOut("x"); }, 32, "{\"user_id\": \"x\"}"},
+      {"user level", [&] { Client.sp_UserLevel("x", 3); }, 33, "{\"user_id\": \"x\", \"user_level\": 3}"},
+      {"delete e-mail inquiry", [&] { Client.sp_DeleteEMailInquiry("d0c"); }, 13, "{\"doc_id\": \"d0c\"}"},
   };
   for (const auto& c : cases) {
     c.Call();
     EXPECT_EQ(NextPacket(), std::make_pair(c.Type, c.Body)) << c.Description;
+  }
+  // The logins carry a fresh tag each time: checked member by member.
+  for (auto [type, login] : {std::pair<int, std::function<void()>>{1, [&] { Client.sp_LoginStudent("s \"q\"", ""); }},
+                             {2, [&] { Client.sp_LoginTeacher("kim", "p\\w"); }}}) {
+    login();
+    const auto [received, body] = NextPacket();
+    EXPECT_EQ(received, type);
+    const TJsonData parsed(body);
+    ASSERT_EQ(parsed.Count(), 3) << body;
+    EXPECT_EQ(parsed.GetNames(0), "user_id");
+    EXPECT_EQ(parsed.GetNames(1), "user_pw");
+    EXPECT_EQ(parsed.GetNames(2), "tag");
+    EXPECT_EQ(parsed.GetValues("user_id"), type == 1 ? "s \"q\"" : "kim");
+    EXPECT_EQ(parsed.GetValues("user_pw"), type == 1 ? "" : "p\\w");
+    EXPECT_EQ(parsed.GetIntegers("tag") % kLoginTagModulus, 5);
   }
 }
 
