@@ -8,15 +8,21 @@
 //   end STUDENT_ID             end the conversation
 //   history DOC_ID             the stored chat of a question
 //   notice TEXT                a notice to the own students
+//   fetch DOC_ID FOLDER        download the question's documents from the store into FOLDER
+//                              (a "fetched NAME SIZE" line for each, then "fetch-done COUNT")
 //   quit
 // Every message from the server is printed as one line: its code, a blank and its JSON text.
 
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
 
+#include <quire/Quire.h>
+#include <quire/StoreFile.h>
 #include <velotap/text/TextClient.h>
 
 namespace {
@@ -35,6 +41,49 @@ int Usage() {
 
 // The teacher's chat colour: blue (0x00BBGGRR).
 constexpr int32_t kTeacherColor = 0x00C00000;
+
+// Every object whose name begins with the question's identifier is one of its documents.
+void Fetch(const std::string& ADocID, const std::string& AFolder) {
+  if (ADocID.empty() || AFolder.empty() || ADocID.find('/') != std::string::npos) {
+    Print("fetch-error usage: fetch DOC_ID FOLDER");
+    return;
+  }
+  quire::TStoreSettings settings;
+  try {
+    settings = quire::LoadStoreSettings();
+  } catch (const std::exception& e) {
+    Print(std::string("fetch-error ") + e.what());
+    return;
+  }
+  // The list callback reaches its names through the handle's context.
+  std::vector<std::string> names;
+  struct TCollect {
+    static void Add(void* AContext, const char* AName, int32_t) {
+      static_cast<std::vector<std::string>*>(AContext)->push_back(AName);
+    }
+  };
+  QuireHandle store = settings.Endpoint.empty()
+                          ? createQuire(&names, settings.AccessKeyID.c_str(), settings.SecretKey.c_str(),
+                                        settings.Region.c_str())
+                          : createQuireAt(&names, settings.Endpoint.c_str(), settings.AccessKeyID.c_str(),
+                                          settings.SecretKey.c_str(), settings.Region.c_str());
+  listQuire(store, settings.Bucket.c_str(), ADocID.c_str(), &TCollect::Add);
+  int fetched = 0;
+  for (const auto& name : names) {
+    // Object names come from the store: only a plain file name is written into the folder.
+    if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    const std::string target = AFolder + "/" + name;
+    const int32_t result = downloadQuire(store, settings.Bucket.c_str(), name.c_str(), target.c_str(), nullptr);
+    if (result == 0) {
+      ++fetched;
+      Print("fetched " + name + " " + std::to_string(std::filesystem::file_size(target)));
+    } else {
+      Print("fetch-error " + name + " " + std::to_string(result));
+    }
+  }
+  releaseQuire(store);
+  Print("fetch-done " + std::to_string(fetched));
+}
 
 }  // namespace
 
@@ -102,6 +151,12 @@ int main(int argc, char** argv) {
       client.sp_AskChatHistory(rest);
     } else if (command == "notice") {
       client.sp_Notice(rest);
+    } else if (command == "fetch") {
+      std::istringstream in(rest);
+      std::string docID, folder;
+      in >> docID;
+      std::getline(in >> std::ws, folder);
+      Fetch(docID, folder);
     } else if (command == "quit") {
       break;
     } else if (!command.empty()) {

@@ -6,6 +6,14 @@
 
 #include <TempFolder.h>
 #include <callcenter/CallStore.h>
+#include <quire/Quire.h>
+
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+#include "ScopedEnvironment.h"
+#include "TestStore.h"
 
 #include "Peers.h"
 #include "TestPeer.h"
@@ -316,6 +324,54 @@ TEST_F(CallCenter, SendsKeepAlivesAndDropsSilentConnections) {
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(student.Client.Connected());
   EXPECT_TRUE(student.Login("still here"));
+}
+
+}  // namespace
+}  // namespace callcenter
+
+namespace callcenter {
+namespace {
+
+TEST_F(CallCenter, TheTeacherFetchesTheQuestionsDocumentsFromTheStore) {
+  quire::test::TTestStore store;
+  ASSERT_NE(store.Port(), 0) << "run quire/teststore/setup.sh";
+  // The student's side has put its documents into the store, next to another question's.
+  const std::string id = std::string(64, 'a').replace(0, 4, "f3c9");
+  const std::map<std::string, std::string> documents = {
+      {id + ".question", "질문: \"왜\" 안 돼요?\\n"},
+      {id + ".editor", "print('hi')\r\n"},
+      {id + ".jpg", quire::test::BinaryContent(200000, 7)},
+  };
+  QuireHandle student = createQuireAt(nullptr, store.Endpoint().c_str(), quire::test::kAccessKeyID,
+                                      quire::test::kSecretKey, quire::test::kRegion);
+  auto put = [&](const std::string& AName, const std::string& AContent) {
+    quire::test::WriteFile(Data / "upload", AContent);
+    return uploadQuire(student, quire::test::kBucket, AName.c_str(), (Data / "upload").c_str(), nullptr);
+  };
+  for (const auto& [name, content] : documents) ASSERT_EQ(put(name, content), 0) << name;
+  ASSERT_EQ(put("b0b" + id.substr(3) + ".question", "another question"), 0);
+  releaseQuire(student);
+
+  // The teacher's store file, readable by its owner only.
+  std::filesystem::create_directories(Data / "config/orvexit");
+  std::ofstream(Data / "config/orvexit/store.ini")
+      << "[Store]\nEndpoint=" << store.Endpoint() << "\nDocStoreBucket=" << quire::test::kBucket
+      << "\nDocStoreRegion=" << quire::test::kRegion << "\nDocStoreAccessKeyID=" << quire::test::kAccessKeyID
+      << "\nDocStoreSecretKey=" << quire::test::kSecretKey << "\n";
+  ASSERT_EQ(::chmod((Data / "config/orvexit/store.ini").c_str(), 0600), 0);
+  quire::test::TScopedEnvironment config("XDG_CONFIG_HOME", Data / "config");
+
+  StartServer();
+  auto teacher = LoggedInTeacher();
+  std::filesystem::create_directories(Data / "fetched");
+  teacher->Command("fetch " + id + " " + (Data / "fetched"));
+  auto done = teacher->Process().WaitForLine("fetch-done", 30s);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(*done, "fetch-done 3");
+  for (const auto& [name, content] : documents)
+    EXPECT_EQ(quire::test::ReadFile(Data / ("fetched/" + name)), content) << name;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Data / "fetched"), std::filesystem::directory_iterator()), 3)
+      << "only this question's documents";
 }
 
 }  // namespace
