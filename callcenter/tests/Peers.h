@@ -49,12 +49,15 @@ class TStudent {
   std::optional<foundation::TJsonData> Take(const std::string& ACode, std::chrono::milliseconds ATimeout = 10s);
   // Whether a message with that code has arrived (and not been taken).
   bool Has(const std::string& ACode);
-  velotap::TTextClient Client;
 
  private:
   std::mutex FMutex;  // guards FMessages
   std::condition_variable FArrived;
   std::vector<foundation::TJsonData> FMessages;
+
+ public:
+  // Declared last: it goes first, and with it the thread that fills FMessages.
+  velotap::TTextClient Client;
 };
 
 class TTeacher {
