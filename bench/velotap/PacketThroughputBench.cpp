@@ -1,0 +1,101 @@
+// Throughput of the packet socket client on loopback against a plain Asio client that writes the
+// same packets in the same run, for 1 KiB and 16 KiB packets. Prints MB/s of each and their ratio.
+//   velotap_packet_throughput_bench [megabytes per run, default 256]
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <asio.hpp>
+
+#include <velotap/net/SuperSocketClient.h>
+
+using namespace std::chrono;
+using velotap::TSuperSocketClient;
+
+namespace {
+
+// Accepts one connection and reads until ATotal bytes have come; returns when they have.
+class TSink {
+ public:
+  TSink() : FAcceptor(FContext, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {}
+  int Port() const { return FAcceptor.local_endpoint().port(); }
+  void Expect(size_t ATotal) {
+    FThread = std::thread([this, ATotal] {
+      asio::ip::tcp::socket socket(FContext);
+      FAcceptor.accept(socket);
+      std::vector<char> buffer(1 << 20);
+      size_t got = 0;
+      asio::error_code ec;
+      while (got < ATotal) {
+        const size_t n = socket.read_some(asio::buffer(buffer), ec);
+        if (ec) break;
+        got += n;
+      }
+      FReceived = got;
+    });
+  }
+  size_t Wait() {
+    FThread.join();
+    return FReceived;
+  }
+
+ private:
+  asio::io_context FContext;
+  asio::ip::tcp::acceptor FAcceptor;
+  std::thread FThread;
+  size_t FReceived = 0;
+};
+
+double RunClient(const velotap::TPacket& APacket, size_t ACount) {
+  TSink sink;
+  sink.Expect(ACount * APacket.PacketSize);
+  TSuperSocketClient client(false);
+  std::atomic<bool> connected{false};
+  client.OnConnected = [&](TSuperSocketClient&) { connected = true; };
+  client.Connect("127.0.0.1", sink.Port());
+  while (!connected) std::this_thread::sleep_for(milliseconds(1));
+  const auto start = steady_clock::now();
+  for (size_t i = 0; i < ACount; ++i) client.Send(APacket);
+  const size_t got = sink.Wait();
+  const double seconds = duration<double>(steady_clock::now() - start).count();
+  if (got != ACount * APacket.PacketSize) std::printf("  (client run: only %zu bytes arrived)\n", got);
+  return double(got) / seconds / 1e6;
+}
+
+double RunPlain(const velotap::TPacket& APacket, size_t ACount) {
+  TSink sink;
+  sink.Expect(ACount * APacket.PacketSize);
+  asio::io_context context;
+  asio::ip::tcp::socket socket(context);
+  socket.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), uint16_t(sink.Port())));
+  // The same setting as the client's default (UseNagel false).
+  socket.set_option(asio::ip::tcp::no_delay(true));
+  const auto start = steady_clock::now();
+  for (size_t i = 0; i < ACount; ++i) asio::write(socket, asio::buffer(&APacket, APacket.PacketSize));
+  const size_t got = sink.Wait();
+  return double(got) / duration<double>(steady_clock::now() - start).count() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t megabytes = argc > 1 ? std::stoul(argv[1]) : 256;
+  std::printf("packet client vs plain Asio client, loopback, %zu MB per run\n", megabytes);
+  for (int size : {1024, 16384}) {
+    auto packet = velotap::GetPacket(7, std::string(size_t(size - 3), 'x'));
+    const size_t count = megabytes * 1000000 / size_t(size);
+    // Alternate the two and keep each one's best of three, so that a busy moment of the machine
+    // does not decide the ratio.
+    double client = 0, plain = 0;
+    for (int round = 0; round < 3; ++round) {
+      plain = std::max(plain, RunPlain(*packet, count));
+      client = std::max(client, RunClient(*packet, count));
+    }
+    std::printf("%6d-byte packets: client %8.1f MB/s, plain %8.1f MB/s, ratio %.2f\n", size, client, plain,
+                client / plain);
+  }
+  return 0;
+}

@@ -1,0 +1,168 @@
+// The teacher's console: logs in to the call center as a teacher and serves the student questions
+// from the command line. The password is the first line of standard input; every further line is a
+// command:
+//   list                       the open questions (UserIn lines between UserListStart and UserListEnd)
+//   take STUDENT_ID            take the question of that connection
+//   chat STUDENT_ID TEXT       say TEXT (the rest of the line) to that student
+//   remote STUDENT_ID          ask for remote control
+//   end STUDENT_ID             end the conversation
+//   history DOC_ID             the stored chat of a question
+//   notice TEXT                a notice to the own students
+//   fetch DOC_ID FOLDER        download the question's documents from the store into FOLDER
+//                              (a "fetched NAME SIZE" line for each, then "fetch-done COUNT")
+//   quit
+// Every message from the server is printed as one line: its code, a blank and its JSON text.
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <quire/Quire.h>
+#include <quire/StoreFile.h>
+#include <velotap/text/TextClient.h>
+
+namespace {
+
+std::mutex OutputLock;  // guards standard output between the I/O thread and the main thread
+
+void Print(const std::string& ALine) {
+  std::lock_guard lock(OutputLock);
+  std::cout << ALine << std::endl;
+}
+
+int Usage() {
+  std::cerr << "usage: teacher --user NAME [--host HOST] [--port PORT]   (password, then commands on standard input)\n";
+  return 2;
+}
+
+// The teacher's chat colour: blue (0x00BBGGRR).
+constexpr int32_t kTeacherColor = 0x00C00000;
+
+// Every object whose name begins with the question's identifier is one of its documents.
+void Fetch(const std::string& ADocID, const std::string& AFolder) {
+  if (ADocID.empty() || AFolder.empty() || ADocID.find('/') != std::string::npos) {
+    Print("fetch-error usage: fetch DOC_ID FOLDER");
+    return;
+  }
+  quire::TStoreSettings settings;
+  try {
+    settings = quire::LoadStoreSettings();
+  } catch (const std::exception& e) {
+    Print(std::string("fetch-error ") + e.what());
+    return;
+  }
+  // The list callback reaches its names through the handle's context.
+  std::vector<std::string> names;
+  struct TCollect {
+    static void Add(void* AContext, const char* AName, int32_t) {
+      static_cast<std::vector<std::string>*>(AContext)->push_back(AName);
+    }
+  };
+  QuireHandle store = settings.Endpoint.empty()
+                          ? createQuire(&names, settings.AccessKeyID.c_str(), settings.SecretKey.c_str(),
+                                        settings.Region.c_str())
+                          : createQuireAt(&names, settings.Endpoint.c_str(), settings.AccessKeyID.c_str(),
+                                          settings.SecretKey.c_str(), settings.Region.c_str());
+  listQuire(store, settings.Bucket.c_str(), ADocID.c_str(), &TCollect::Add);
+  int fetched = 0;
+  for (const auto& name : names) {
+    // Object names come from the store: only a plain file name is written into the folder.
+    if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    const std::string target = AFolder + "/" + name;
+    const int32_t result = downloadQuire(store, settings.Bucket.c_str(), name.c_str(), target.c_str(), nullptr);
+    if (result == 0) {
+      ++fetched;
+      Print("fetched " + name + " " + std::to_string(std::filesystem::file_size(target)));
+    } else {
+      Print("fetch-error " + name + " " + std::to_string(result));
+    }
+  }
+  releaseQuire(store);
+  Print("fetch-done " + std::to_string(fetched));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string host = "127.0.0.1", user;
+  int port = 41000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--host" && i + 1 < argc) {
+      host = argv[++i];
+    } else if (arg == "--port" && i + 1 < argc) {
+      try {
+        port = std::stoi(argv[++i]);
+      } catch (const std::exception&) {
+        return Usage();
+      }
+    } else if (arg == "--user" && i + 1 < argc) {
+      user = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (user.empty()) return Usage();
+  std::string password;
+  if (!std::getline(std::cin, password)) return Usage();
+
+  velotap::TTextClient client;
+  client.OnSocketConnected = [] { Print("connected"); };
+  client.OnSocketDisconnected = [] { Print("disconnected"); };
+  client.OnSocketIsNotConnected = [] { Print("not-connected"); };
+  client.OnMessage = [&](const foundation::TJsonData& AMessage) {
+    const std::string code = AMessage.GetValues("Code");
+    // The server numbers the connection first; the login follows at once.
+    if (code == "ConnectionID") client.sp_LoginTeacher(user, password);
+    Print(code + " " + AMessage.Text());
+  };
+  client.Connect(host, port);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    auto number = [&]() -> int32_t {
+      std::istringstream in(rest);
+      int32_t value = 0;
+      in >> value;
+      std::getline(in >> std::ws, rest);
+      return value;
+    };
+    if (command == "list") {
+      client.sp_AskUserList();
+    } else if (command == "take") {
+      client.sp_TakeQuestion(number());
+    } else if (command == "chat") {
+      const int32_t to = number();
+      client.sp_Chat(to, rest, kTeacherColor);
+    } else if (command == "remote") {
+      client.sp_AskRemote(number());
+    } else if (command == "end") {
+      client.sp_EndQuestion(number());
+    } else if (command == "history") {
+      client.sp_AskChatHistory(rest);
+    } else if (command == "notice") {
+      client.sp_Notice(rest);
+    } else if (command == "fetch") {
+      std::istringstream in(rest);
+      std::string docID, folder;
+      in >> docID;
+      std::getline(in >> std::ws, folder);
+      Fetch(docID, folder);
+    } else if (command == "quit") {
+      break;
+    } else if (!command.empty()) {
+      Print("error unknown command: " + command);
+    }
+  }
+  client.Terminate();
+  return 0;
+}
