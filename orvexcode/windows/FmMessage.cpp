@@ -28,6 +28,8 @@ TfmMessage::TfmMessage(QWidget* ACentreOn)
   layout->addWidget(FlbMsg);
   FTimer.setObjectName("Timer");
   FTimer.setInterval(2000);
+  // Qt's default coarse timers may fire up to 5 % early; the notice stays its full two seconds.
+  FTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&FTimer, &QTimer::timeout, this, [this] { TimerTimer(); });
   core::TCore::Obj().View().Add(this);
 }

@@ -106,7 +106,14 @@ TEST(StoreFile, AFileTheUserCannotReadSaysSo) {
   WriteFile(file, "[Store]\nDocStoreAccessKeyID=AKIA7QUIRETEST000042\nDocStoreSecretKey=SECRETSECRET\n");
   ASSERT_EQ(::chmod(file.c_str(), 0000), 0);
   if (foundation::test::RunsAsNobody()) {
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    // "nobody" has to reach the file to find it unreadable: the folders above it, the test run's
+    // private temporary folder among them, are opened for passing through.
+    for (std::filesystem::path path = folder.Path(); path.has_relative_path(); path = path.parent_path()) {
+      struct stat status {};
+      if (::stat(path.c_str(), &status) == 0 && (status.st_mode & S_IXOTH) == 0) {
+        ASSERT_EQ(::chmod(path.c_str(), (status.st_mode & 07777) | S_IXOTH), 0) << path;
+      }
+    }
   }
   bool ok = false;
   const std::string message = foundation::test::RunAsOrdinaryUser([&] { return Message(file); }, ok);
