@@ -1,7 +1,10 @@
 #include "SerialUnit.h"
 
 #include <exception>
+#include <iterator>
+#include <optional>
 
+#include "PastedProgram.h"
 #include "Serial.h"
 #include "UpdateControl.h"
 #include "foundation/TextUtils.h"
@@ -21,8 +24,16 @@ TSerialUnit::TSerialUnit() {
   // The pacing lock sees the board's answer on the reader thread, so that the next chunk leaves
   // at once even while the main thread is busy. The characters it looks for are ASCII, which
   // never occur inside a UTF-8 sequence, so it needs no decoding.
-  FComPort.OnArrival = [this](const std::string& ABytes) { FSerialLock.Input(ABytes); };
-  FComPort.OnGone = [this](const std::string&) { FSimpleThread->WakeUp(); };
+  // The raw REPL's framing is taken out here, before anything else sees the bytes, as it is part
+  // of the dialogue with the board and never text for the terminal.
+  FComPort.OnArrival = [this](std::string& ABytes) {
+    FRawRepl.Input(ABytes);
+    FSerialLock.Input(ABytes);
+  };
+  FComPort.OnGone = [this](const std::string&) {
+    FRawRepl.Abort();
+    FSimpleThread->WakeUp();
+  };
   FSerialLock.OnRelease = [this] { FSimpleThread->WakeUp(); };
   FSimpleThread = std::make_unique<foundation::TSimpleThread>(
       "TSerial", [this](foundation::TSimpleThread& AThread) { Execute(AThread); });
@@ -40,6 +51,7 @@ void TSerialUnit::Open() {
     std::scoped_lock lock(FCS);
     FSendBuffer.clear();
     FDecoder.Clear();
+    FRawRepl.Reset();
     FComPort.Open();
   }
   // The parser calls into the link (a restart request) while it holds its own lock, so its lock is
@@ -49,8 +61,10 @@ void TSerialUnit::Open() {
 
 void TSerialUnit::Shutdown() {
   FIsTerminated.store(true);
-  // A write blocked on a device that takes no data gives up, so that FWriteCS is released.
+  // A write blocked on a device that takes no data gives up, and so does a paste waiting for the
+  // board, so that FWriteCS is released.
   FComPort.Abort();
+  FRawRepl.Abort();
   std::scoped_lock writing(FWriteCS);
   std::scoped_lock lock(FCS);
   FComPort.Close();
@@ -94,20 +108,65 @@ void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
 void TSerialUnit::SendNext() {
   std::scoped_lock writing(FWriteCS);
   std::string chunk;
+  std::optional<TItem> program;
   {
     std::scoped_lock lock(FCS);
     if (!FComPort.IsOpen()) return;
     if (FComPort.Gone()) throw ESerialError(FComPort.Port() + " has gone: " + FComPort.GoneReason());
-    if (FSendBuffer.empty() || FSerialLock.IsLocked()) return;
-    chunk = std::move(FSendBuffer.front());
-    FSendBuffer.pop_front();
-    // Locked before writing: an answer that comes back while the write is still returning must
-    // find the lock set, or it would be lost and the next chunk would wait for the time-out.
-    FSerialLock.Lock();
+    if (FSerialLock.IsLocked()) return;
+    if (FSendBuffer.empty()) {
+      // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
+      if (FRawRepl.State() == TRawRepl::TState::Idle) FRawRepl.Gate(false, chunk);
+    } else if (FSendBuffer.front().IsProgram) {
+      if (!FRawRepl.ReadyForProgram()) return;
+      program = std::move(FSendBuffer.front());
+      FSendBuffer.pop_front();
+      FPasting.store(true);
+    } else {
+      switch (FRawRepl.Gate(FSendBuffer.front().Text == kStopChunk, chunk)) {
+        case TRawRepl::TGate::Wait:
+          break;
+        case TRawRepl::TGate::Drop:
+          FSendBuffer.pop_front();
+          break;
+        case TRawRepl::TGate::Send:
+          chunk = std::move(FSendBuffer.front().Text);
+          FSendBuffer.pop_front();
+          // Locked before writing: an answer that comes back while the write is still returning
+          // must find the lock set, or it would be lost and the next chunk would wait for the
+          // time-out.
+          FSerialLock.Lock();
+          break;
+      }
+    }
+  }
+  if (program) {
+    Paste(std::move(*program));
+    return;
   }
   // A device that takes data slowly or not at all holds up only this thread: callers queueing
   // chunks need FCS alone.
-  FComPort.Write(chunk);
+  if (!chunk.empty()) FComPort.Write(chunk);
+}
+
+void TSerialUnit::Paste(TItem AProgram) {
+  struct TDone {
+    std::atomic<bool>& Flag;
+    ~TDone() { Flag.store(false); }
+  } done{FPasting};
+  const TRawRepl::TPasteResult result = FRawRepl.Paste(AProgram.Text, [this](const std::string& ABytes) { FComPort.Write(ABytes); });
+  std::scoped_lock lock(FCS);
+  if (result == TRawRepl::TPasteResult::Fallback) {
+    // Typed at the prompt instead, in the program's place; the pieces that would have followed it
+    // are in the typed chunks already.
+    while (!FSendBuffer.empty() && FSendBuffer.front().Continues) FSendBuffer.pop_front();
+    std::vector<TItem> typed;
+    for (auto& chunk : AProgram.PromptInput) typed.push_back({std::move(chunk)});
+    FSendBuffer.insert(FSendBuffer.begin(), std::make_move_iterator(typed.begin()), std::make_move_iterator(typed.end()));
+  } else if (result == TRawRepl::TPasteResult::Aborted) {
+    // The paste's own Ctrl-C has stopped the board already.
+    if (!FSendBuffer.empty() && !FSendBuffer.front().IsProgram && FSendBuffer.front().Text == kStopChunk) FSendBuffer.pop_front();
+  }
 }
 
 void TSerialUnit::OnReceive(const std::string& ABytes) {
@@ -120,17 +179,27 @@ void TSerialUnit::OnReceive(const std::string& ABytes) {
 void TSerialUnit::Queue(const TChunks& AChunks, bool AClearFirst) {
   std::scoped_lock lock(FCS);
   if (AClearFirst) FSendBuffer.clear();
-  FSendBuffer.insert(FSendBuffer.end(), AChunks.begin(), AChunks.end());
+  for (const auto& chunk : AChunks) FSendBuffer.push_back({chunk});
   // The first chunk need not wait for the worker's next tick.
   FSimpleThread->WakeUp();
 }
 
-void TSerialUnit::Stop() {
+void TSerialUnit::QueuePrograms(std::vector<TItem> APrograms) {
   std::scoped_lock lock(FCS);
-  FSendBuffer.clear();
-  FSendBuffer.emplace_back(kStopChunk);
+  for (auto& program : APrograms) FSendBuffer.push_back(std::move(program));
   FSimpleThread->WakeUp();
 }
+
+void TSerialUnit::Interrupt() {
+  std::scoped_lock lock(FCS);
+  FSendBuffer.clear();
+  FSendBuffer.push_back({kStopChunk});
+  // A program still being pasted is ended at once, as the rest of a typed one would be dropped.
+  FRawRepl.Abort();
+  FSimpleThread->WakeUp();
+}
+
+void TSerialUnit::Stop() { Interrupt(); }
 
 void TSerialUnit::Write(const std::string& AText) {
   std::scoped_lock lock(FCS);
@@ -147,15 +216,30 @@ void TSerialUnit::WriteLn(const std::string& AText) {
 void TSerialUnit::RunCode(const std::string& AText, bool ANeedStop) {
   std::scoped_lock lock(FCS);
   if (!FComPort.Connected()) return;
-  if (ANeedStop) Queue({kStopChunk}, true);
-  Queue(RunCodeChunks(AText), false);
+  if (ANeedStop) Interrupt();
+  std::vector<TItem> programs;
+  programs.push_back({RunCodeProgram(AText), true, RunCodeChunks(AText)});
+  QueuePrograms(std::move(programs));
 }
 
 void TSerialUnit::SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop) {
   std::scoped_lock lock(FCS);
   if (!FComPort.Connected()) return;
-  if (ANeedStop) Queue({kStopChunk}, true);
-  Queue(SaveToFileChunks(AFilename, AText), false);
+  if (ANeedStop) Interrupt();
+  std::vector<TItem> programs;
+  for (auto& program : SaveToFilePrograms(AFilename, AText)) {
+    const bool first = programs.empty();
+    programs.push_back({std::move(program), true, first ? SaveToFileChunks(AFilename, AText) : TChunks{}, !first});
+  }
+  QueuePrograms(std::move(programs));
+}
+
+void TSerialUnit::RunProgram(const std::string& AProgram, const TChunks& APromptInput) {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  std::vector<TItem> programs;
+  programs.push_back({AProgram, true, APromptInput});
+  QueuePrograms(std::move(programs));
 }
 
 void TSerialUnit::UploadFile(const std::string& AFilename, bool ANeedStop) { UploadFile(AFilename, AFilename, ANeedStop); }
@@ -190,7 +274,7 @@ std::vector<std::string> TSerialUnit::PortList() {
 
 size_t TSerialUnit::Pending() {
   std::scoped_lock lock(FCS);
-  return FSendBuffer.size();
+  return FSendBuffer.size() + (FPasting.load() ? 1 : 0);
 }
 
 }  // namespace board

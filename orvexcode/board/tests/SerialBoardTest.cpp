@@ -59,7 +59,9 @@ class SerialBoardTest : public ::testing::Test {
   }
 
   void Connect(const std::string& AModel = "dex", int ABaud = 0) {
-    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, {"--firmware", FFirmware}))
+    std::vector<std::string> options{"--firmware", FFirmware};
+    if (!FRawPaste) options.push_back("--no-raw-paste");
+    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, options))
         << "the simulated board did not start with the " << FFirmware << " firmware";
     FSeen = FTerminal.size();
     TSerial::Obj().Connect("/connect " + FSim.Path());
@@ -103,6 +105,8 @@ class SerialBoardTest : public ::testing::Test {
   }
   // The board's firmware: the maker's, unless a test runs against another.
   std::string FFirmware = "maker";
+  // Whether the board takes raw-paste, which the link then uses for programs and files.
+  bool FRawPaste = true;
   TBoardSim FSim;
   TBusRecorder FBus;
   fs::path FFlash;
@@ -110,14 +114,37 @@ class SerialBoardTest : public ::testing::Test {
   size_t FSeen = 0;
 };
 
-// The upload, save, view and update paths run against both firmwares: the maker's, whose prompt
-// keeps UTF-8 text, and stock firmware, whose line editor drops everything outside printable ASCII.
-class SerialBoardFirmwareTest : public SerialBoardTest, public ::testing::WithParamInterface<const char*> {
- protected:
-  SerialBoardFirmwareTest() { FFirmware = GetParam(); }
+// The upload, save, view and update paths run against both firmwares, the maker's, whose prompt
+// keeps UTF-8 text, and stock firmware, whose line editor drops everything outside printable ASCII;
+// and both with a board that takes raw-paste and one that refuses it, which is typed the programs.
+struct TBoardKind {
+  const char* Firmware;
+  bool RawPaste;
 };
 
-INSTANTIATE_TEST_SUITE_P(Firmware, SerialBoardFirmwareTest, ::testing::Values("maker", "stock"));
+class SerialBoardFirmwareTest : public SerialBoardTest, public ::testing::WithParamInterface<TBoardKind> {
+ protected:
+  SerialBoardFirmwareTest() {
+    FFirmware = GetParam().Firmware;
+    FRawPaste = GetParam().RawPaste;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Firmware, SerialBoardFirmwareTest,
+                         ::testing::Values(TBoardKind{"maker", true}, TBoardKind{"stock", true}, TBoardKind{"maker", false},
+                                           TBoardKind{"stock", false}),
+                         [](const ::testing::TestParamInfo<TBoardKind>& AInfo) {
+                           return std::string(AInfo.param.Firmware) + (AInfo.param.RawPaste ? "_RawPaste" : "_Prompt");
+                         });
+
+// The paths of the maker's firmware: raw-paste, and typing at the prompt.
+class SerialBoardPathTest : public SerialBoardTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  SerialBoardPathTest() { FRawPaste = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Path, SerialBoardPathTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) { return AInfo.param ? "RawPaste" : "Prompt"; });
 
 const char* const kProgram =
     "s = 'say \"hi\" # not a comment'  # a trailing comment\n"
@@ -136,11 +163,22 @@ const char* const kProgramOutput =
 
 TEST_P(SerialBoardFirmwareTest, RunsAProgramAndShowsItsExactOutput) {
   Mark();
+  const size_t mark = FSeen;
   TSerial::Obj().RunCode(kProgram, true);
-  ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
-  const size_t start = FSeen;
-  ASSERT_TRUE(WaitForText(">>>")) << FTerminal;
-  EXPECT_EQ(FTerminal.substr(start, FSeen - 3 - start), kProgramOutput);
+  if (!FRawPaste) {
+    ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
+    const size_t start = FSeen;
+    ASSERT_TRUE(WaitForText(">>>")) << FTerminal;
+    EXPECT_EQ(FTerminal.substr(start, FSeen - 3 - start), kProgramOutput);
+    return;
+  }
+  // The stop's fresh prompt, the line end of entering the raw REPL, the output and the prompt
+  // again: no framing byte, banner or help line of the raw REPL reaches the terminal.
+  ASSERT_TRUE(WaitForText(kProgramOutput)) << FTerminal;
+  ASSERT_TRUE(WaitForText(">>> ")) << FTerminal;
+  Pump(300ms);
+  EXPECT_EQ(FTerminal.substr(mark), std::string("\r\n>>> \r\n") + kProgramOutput + ">>> ");
+  EXPECT_EQ(TSerial::Obj().Unit()->RawRepl().Mode(), board::TRawRepl::TMode::RawPaste);
 }
 
 TEST_F(SerialBoardTest, ValueLinesOfTheBoardLibraryReachTheirHandlers) {
@@ -301,10 +339,10 @@ TEST_P(SerialBoardFirmwareTest, ATypedLineWithKoreanTextRunsAndItsEchoStaysReada
 }
 
 // A running program's input() gets a typed line as it is: the maker's firmware keeps its text.
-TEST_F(SerialBoardTest, InputGetsATypedLineAsItIs) {
+TEST_P(SerialBoardPathTest, InputGetsATypedLineAsItIs) {
   Mark();
-  TSerial::Obj().RunCode("name = input('이름? ')\nprint(name + '!')\n", true);
-  ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
+  TSerial::Obj().RunCode("print('시작')\nname = input('이름? ')\nprint(name + '!')\n", true);
+  ASSERT_TRUE(WaitForText("시작\r\n")) << FTerminal;
   // The question has no line end, so the terminal shows it only with the answer's echo.
   ASSERT_TRUE(WaitFor([] { return !TSerial::Obj().Unit()->Parser().AtPrompt(); })) << FTerminal;
   Pump(300ms);
@@ -312,7 +350,7 @@ TEST_F(SerialBoardTest, InputGetsATypedLineAsItIs) {
   EXPECT_TRUE(WaitForText("이름? 홍길동\r\n홍길동!\r\n")) << FTerminal.substr(FSeen);
 }
 
-TEST_F(SerialBoardTest, StopEndsAnEndlessLoop) {
+TEST_P(SerialBoardPathTest, StopEndsAnEndlessLoop) {
   Mark();
   TSerial::Obj().RunCode("import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)\n", true);
   ASSERT_TRUE(WaitForText("tick\r\ntick\r\n")) << FTerminal;
@@ -323,7 +361,7 @@ TEST_F(SerialBoardTest, StopEndsAnEndlessLoop) {
   EXPECT_EQ(FTerminal.find("tick", FSeen), std::string::npos) << FTerminal.substr(FSeen);
 }
 
-TEST_F(SerialBoardTest, ARebootIsRecognisedByItsBanner) {
+TEST_P(SerialBoardPathTest, ARebootIsRecognisedByItsBanner) {
   core::SetBoardType("Kal");
   core::SetBoardVersion("");
   Mark();
