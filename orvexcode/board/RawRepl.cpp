@@ -233,7 +233,7 @@ bool TRawRepl::ReadyForProgram() {
   return FState == TState::Friendly || FState == TState::Idle || FMode == TMode::Prompt;
 }
 
-TRawRepl::TGate TRawRepl::Gate(bool AIsStop, std::string& AWriteFirst) {
+TRawRepl::TGate TRawRepl::Gate(bool AIsStop, bool AForPrompt, std::string& AWriteFirst) {
   std::scoped_lock lock(FMutex);
   switch (FState) {
     case TState::Friendly:
@@ -246,7 +246,7 @@ TRawRepl::TGate TRawRepl::Gate(bool AIsStop, std::string& AWriteFirst) {
         FInterrupted = true;
         return TGate::Send;
       }
-      return FInterrupted ? TGate::Wait : TGate::Send;
+      return FInterrupted || AForPrompt ? TGate::Wait : TGate::Send;
     case TState::Idle:
       if (AIsStop) return TGate::Drop;
       SetState(TState::Leaving);

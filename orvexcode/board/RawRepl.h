@@ -67,8 +67,9 @@ class TRawRepl {
   bool ReadyForProgram();
   // Whether a prompt chunk may go now. A board idling in the raw REPL is sent back to its friendly
   // prompt first: AWriteFirst is set to the Ctrl-B to write, and the chunk waits. A Ctrl-C for a
-  // board that runs nothing is dropped. AIsStop: the chunk is the lone Ctrl-C.
-  TGate Gate(bool AIsStop, std::string& AWriteFirst);
+  // board that runs nothing is dropped. AIsStop: the chunk is the lone Ctrl-C. AForPrompt: the
+  // chunk is for the prompt and waits while a pasted program runs.
+  TGate Gate(bool AIsStop, bool AForPrompt, std::string& AWriteFirst);
 
   // Ends a paste under way at once (a Stop, or a new program replacing the queued ones).
   void Abort();

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "PastedProgram.h"
-#include "Serial.h"
 #include "UpdateControl.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
@@ -18,7 +17,7 @@ namespace board {
 
 TSerialUnit::TSerialUnit() {
   FSerialLineParser.OnLine = [](const std::string& ALine) { TUpdateControl::Obj().Execute(ALine); };
-  FSerialLineParser.OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
+  FSerialLineParser.OnWriteLn = [this](const std::string& AText) { WriteLnAtPrompt(AText); };
   FComPort.OnAfterOpen = [] { core::TCore::Obj().View().sp_PortOpened(); };
   FComPort.OnReceive = [this](const std::string& ABytes) { OnReceive(ABytes); };
   // The pacing lock sees the board's answer on the reader thread, so that the next chunk leaves
@@ -116,14 +115,15 @@ void TSerialUnit::SendNext() {
     if (FSerialLock.IsLocked()) return;
     if (FSendBuffer.empty()) {
       // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
-      if (FRawRepl.State() == TRawRepl::TState::Idle) FRawRepl.Gate(false, chunk);
+      if (FRawRepl.State() == TRawRepl::TState::Idle) FRawRepl.Gate(false, false, chunk);
     } else if (FSendBuffer.front().IsProgram) {
       if (!FRawRepl.ReadyForProgram()) return;
       program = std::move(FSendBuffer.front());
       FSendBuffer.pop_front();
       FPasting.store(true);
     } else {
-      switch (FRawRepl.Gate(FSendBuffer.front().Text == kStopChunk, chunk)) {
+      const TItem& front = FSendBuffer.front();
+      switch (FRawRepl.Gate(front.Text == kStopChunk, front.ForPrompt, chunk)) {
         case TRawRepl::TGate::Wait:
           break;
         case TRawRepl::TGate::Drop:
@@ -176,10 +176,10 @@ void TSerialUnit::OnReceive(const std::string& ABytes) {
   FSerialLineParser.Execute(text);
 }
 
-void TSerialUnit::Queue(const TChunks& AChunks, bool AClearFirst) {
+void TSerialUnit::Queue(const TChunks& AChunks, bool AClearFirst, bool AForPrompt) {
   std::scoped_lock lock(FCS);
   if (AClearFirst) FSendBuffer.clear();
-  for (const auto& chunk : AChunks) FSendBuffer.push_back({chunk});
+  for (const auto& chunk : AChunks) FSendBuffer.push_back({chunk, false, {}, false, AForPrompt});
   // The first chunk need not wait for the worker's next tick.
   FSimpleThread->WakeUp();
 }
@@ -211,6 +211,13 @@ void TSerialUnit::WriteLn(const std::string& AText) {
   if (!FComPort.Connected()) return;
   const TCommandInput input = WriteLnInput(AText);
   Queue(input.Chunks, input.ClearBuffer);
+}
+
+void TSerialUnit::WriteLnAtPrompt(const std::string& AText) {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  const TCommandInput input = WriteLnInput(AText);
+  Queue(input.Chunks, input.ClearBuffer, true);
 }
 
 void TSerialUnit::RunCode(const std::string& AText, bool ANeedStop) {

@@ -46,6 +46,9 @@ class TSerialUnit {
   void Stop();
   void Write(const std::string& AText);
   void WriteLn(const std::string& AText);
+  // As WriteLn, for the board's prompt rather than a running program's input: while a pasted
+  // program runs it waits for the program's end (the board's own restart request).
+  void WriteLnAtPrompt(const std::string& AText);
   void RunCode(const std::string& AText, bool ANeedStop);
   void SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop);
   void UploadFile(const std::string& AFilename, bool ANeedStop);
@@ -72,8 +75,9 @@ class TSerialUnit {
     bool IsProgram = false;
     TChunks PromptInput;
     bool Continues = false;  // a further piece of the program before it (a large file)
+    bool ForPrompt = false;  // a chunk that must not go to a running program
   };
-  void Queue(const TChunks& AChunks, bool AClearFirst);
+  void Queue(const TChunks& AChunks, bool AClearFirst, bool AForPrompt = false);
   void QueuePrograms(std::vector<TItem> APrograms);
   void Interrupt();
   void SendNext();
