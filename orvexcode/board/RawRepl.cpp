@@ -35,6 +35,7 @@ size_t PartialMatch(const std::string& AText, const char* APattern) {
 }  // namespace
 
 void TRawRepl::SetState(TState AState) {
+  ++FChanges;
   FState = AState;
   FSince = TClock::now();
   FHeld.clear();
@@ -65,9 +66,10 @@ std::string TRawRepl::TakeHeader(char AByte) {
   return shown;
 }
 
-void TRawRepl::Input(std::string& ABytes) {
+bool TRawRepl::Input(std::string& ABytes) {
   std::scoped_lock lock(FMutex);
-  if (FState == TState::Friendly) return;
+  if (FState == TState::Friendly) return false;
+  const uint64_t changes = FChanges;
   std::string shown;
   for (const char c : ABytes) {
     // A restarted board greets at its friendly prompt, whatever the raw REPL was doing.
@@ -91,7 +93,10 @@ void TRawRepl::Input(std::string& ABytes) {
         // The header comes after Ctrl-A, and again after a soft reset inside the raw REPL.
         if (c == '>' && FHeld.empty() && (FHeaderSeen || FState == TState::Closing)) {
           FInterrupted = false;
-          SetState(TState::Idle);
+          const TState next = FRequestFollows ? TState::Requested : FLeaveAfterPrompt ? TState::Leaving : TState::Idle;
+          FRequestFollows = false;
+          FLeaveAfterPrompt = false;
+          SetState(next);
         } else {
           shown += TakeHeader(c);
         }
@@ -159,6 +164,7 @@ void TRawRepl::Input(std::string& ABytes) {
     }
   }
   ABytes = std::move(shown);
+  return FChanges != changes;
 }
 
 TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite& AWrite) {
@@ -171,23 +177,33 @@ TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite
     lock.lock();
   };
   if (FMode == TMode::Prompt) return TPasteResult::Fallback;
+  FRefused = false;
   if (FState == TState::Friendly) {
     FHeaderSeen = false;
     FLineStart.clear();
+    // A board known to take raw-paste gets the request with the Ctrl-A: its raw REPL reads it from
+    // the input buffer, which saves waiting for the header.
+    FRequestFollows = FMode == TMode::RawPaste;
     SetState(TState::Entering);
-    write(std::string(1, kCtrlA));
+    write(FRequestFollows ? std::string(1, kCtrlA) + kPasteRequest : std::string(1, kCtrlA));
     if (!WaitUntil(lock, [&] { return FState != TState::Entering || aborted(); }, FTimeout)) {
       // No raw REPL: the board goes on at its friendly prompt as before.
       SetState(TState::Friendly);
+      if (FRequestFollows) {
+        // The request reached the friendly prompt, whose Ctrl-E starts paste mode: Ctrl-C ends it.
+        FRequestFollows = false;
+        write(std::string(1, kCtrlC));
+      }
       Decide(TMode::Prompt, "the board did not answer Ctrl-A; programs are typed at the prompt");
       return TPasteResult::Fallback;
     }
-    if (aborted() || FState != TState::Idle) return TPasteResult::Aborted;
+    if (aborted()) return TPasteResult::Aborted;
   }
-  if (FState != TState::Idle) return TPasteResult::Aborted;
-  FRefused = false;
-  SetState(TState::Requested);
-  write(kPasteRequest);
+  if (FState == TState::Idle) {
+    SetState(TState::Requested);
+    write(kPasteRequest);
+  }
+  if (FState != TState::Requested && FState != TState::Pasting && FState != TState::Leaving) return TPasteResult::Aborted;
   if (!WaitUntil(lock, [&] { return FState != TState::Requested; }, FTimeout)) {
     FRefused = true;
     SetState(TState::Leaving);
@@ -228,6 +244,11 @@ TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite
   return TPasteResult::Sent;
 }
 
+bool TRawRepl::ProgramDone() {
+  std::scoped_lock lock(FMutex);
+  return (FState == TState::Idle || FState == TState::Error || FState == TState::Closing) && !FLeaveAfterPrompt;
+}
+
 bool TRawRepl::ReadyForProgram() {
   std::scoped_lock lock(FMutex);
   return FState == TState::Friendly || FState == TState::Idle || FMode == TMode::Prompt;
@@ -238,8 +259,17 @@ TRawRepl::TGate TRawRepl::Gate(bool AIsStop, bool AForPrompt, std::string& AWrit
   switch (FState) {
     case TState::Friendly:
       return TGate::Send;
-    case TState::Output:
     case TState::Error:
+    case TState::Closing:
+      // The program has ended: Ctrl-B goes now, and the raw REPL reads it once it has printed the
+      // error text and its prompt, which saves waiting for them.
+      if (AIsStop) return TGate::Drop;
+      if (!FLeaveAfterPrompt) {
+        FLeaveAfterPrompt = true;
+        AWriteFirst = std::string(1, kCtrlB);
+      }
+      return TGate::Wait;
+    case TState::Output:
       // A running program takes typed lines (input()) and Ctrl-C; after a Ctrl-C the rest waits
       // for the friendly prompt.
       if (AIsStop) {
@@ -272,6 +302,8 @@ void TRawRepl::Abort() {
 void TRawRepl::Reset() {
   std::scoped_lock lock(FMutex);
   FInterrupted = false;
+  FRequestFollows = false;
+  FLeaveAfterPrompt = false;
   FLineStart.clear();
   SetState(TState::Friendly);
 }

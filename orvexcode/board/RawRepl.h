@@ -56,8 +56,10 @@ class TRawRepl {
   // ATimeout bounds each wait for an answer of the board.
   explicit TRawRepl(std::chrono::milliseconds ATimeout = std::chrono::milliseconds(2000)) : FTimeout(ATimeout) {}
 
-  // Removes the framing from received bytes, in place.
-  void Input(std::string& ABytes);
+  // Removes the framing from received bytes, in place. True when the board has moved on (a
+  // program's end, a prompt), so that the worker may take its next step at once rather than at its
+  // next tick.
+  bool Input(std::string& ABytes);
 
   // Hands AProgram to the board through raw-paste, entering the raw REPL first when needed.
   // Fallback: the board does not take raw-paste (it is back at its friendly prompt, or was never
@@ -65,6 +67,8 @@ class TRawRepl {
   TPasteResult Paste(const std::string& AProgram, const TWrite& AWrite);
   // Whether a program may be pasted now: the board waits at a prompt.
   bool ReadyForProgram();
+  // Whether a pasted program has ended and the raw REPL is still to be left.
+  bool ProgramDone();
   // Whether a prompt chunk may go now. A board idling in the raw REPL is sent back to its friendly
   // prompt first: AWriteFirst is set to the Ctrl-B to write, and the chunk waits. A Ctrl-C for a
   // board that runs nothing is dropped. AIsStop: the chunk is the lone Ctrl-C. AForPrompt: the
@@ -98,8 +102,11 @@ class TRawRepl {
   TMode FMode = TMode::Unknown;
   TState FState = TState::Friendly;
   TClock::time_point FSince = TClock::now();  // when FState last changed
+  uint64_t FChanges = 0;  // counts the changes of FState
   std::string FHeld;       // bytes that may begin the header, the answer, or the friendly prompt
   bool FHeaderSeen = false;
+  bool FRequestFollows = false;  // the raw-paste request went out with the Ctrl-A
+  bool FLeaveAfterPrompt = false;  // Ctrl-B went out before the raw REPL's ">"
   bool FRefused = false;   // the answer to the last raw-paste request
   int FWindow = 0;
   int64_t FCredit = 0;     // bytes the board will still take

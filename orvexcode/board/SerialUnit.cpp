@@ -25,9 +25,12 @@ TSerialUnit::TSerialUnit() {
   // never occur inside a UTF-8 sequence, so it needs no decoding.
   // The raw REPL's framing is taken out here, before anything else sees the bytes, as it is part
   // of the dialogue with the board and never text for the terminal.
+  // The worker is woken once the pacing lock has seen the bytes too, so that a prompt among them
+  // cannot release a lock set for a chunk written after them.
   FComPort.OnArrival = [this](std::string& ABytes) {
-    FRawRepl.Input(ABytes);
+    const bool movedOn = FRawRepl.Input(ABytes);
     FSerialLock.Input(ABytes);
+    if (movedOn) FSimpleThread->WakeUp();
   };
   FComPort.OnGone = [this](const std::string&) {
     FRawRepl.Abort();
@@ -115,7 +118,7 @@ void TSerialUnit::SendNext() {
     if (FSerialLock.IsLocked()) return;
     if (FSendBuffer.empty()) {
       // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
-      if (FRawRepl.State() == TRawRepl::TState::Idle) FRawRepl.Gate(false, false, chunk);
+      if (FRawRepl.ProgramDone()) FRawRepl.Gate(false, false, chunk);
     } else if (FSendBuffer.front().IsProgram) {
       if (!FRawRepl.ReadyForProgram()) return;
       program = std::move(FSendBuffer.front());

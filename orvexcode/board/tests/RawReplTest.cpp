@@ -26,6 +26,7 @@ class TScriptedBoard {
   void Take(const std::string& ABytes) {
     Writes.push_back(ABytes);
     if (ABytes == "\x01") return Print(OnCtrlA);
+    if (ABytes == "\x01\x05" "A\x01") return Print(OnCtrlA + OnPasteRequest);
     if (ABytes == "\x05" "A\x01") return Print(OnPasteRequest);
     if (ABytes == "\x02") return Print(OnCtrlB);
     if (ABytes == "\x03") return Print(OnCtrlC);
@@ -111,12 +112,14 @@ TEST_P(RawReplTest, APasteKeepsWithinTheWindowAndShowsOnlyTheProgramsOutput) {
   EXPECT_EQ(FBoard.Shown, "\r\nhi\r\n>>> ");
   EXPECT_EQ(FRepl.State(), TRawRepl::TState::Friendly);
 
-  // The choice is made once: a second program enters the raw REPL again but is not traced again.
+  // The choice is made once: a second program enters the raw REPL again, with the request right
+  // behind the Ctrl-A as the board is known to take it, and is not traced again.
   FBoard.Writes.clear();
   FBoard.Program.clear();
   FBoard.Granted = 32;
   ASSERT_EQ(FRepl.Paste("print(1)\n", FBoard.Writer()), TRawRepl::TPasteResult::Sent);
-  EXPECT_EQ(FBoard.Writes, (std::vector<std::string>{"\x01", "\x05" "A\x01", "print(1)\n", "\x04"}));
+  EXPECT_EQ(FBoard.Writes, (std::vector<std::string>{"\x01\x05" "A\x01", "print(1)\n", "\x04"}));
+  EXPECT_EQ(FBoard.Shown, "\r\nhi\r\n>>> \r\nhi\r\n");
   EXPECT_EQ(FRepl.Mode(), TRawRepl::TMode::RawPaste);
   EXPECT_EQ(trace.Matching("TRawRepl.Paste - the board takes raw-paste with a window of 16 bytes").size(), 1u);
 }
@@ -224,9 +227,18 @@ TEST_P(RawReplTest, WhatGoesToARunningProgram) {
   EXPECT_EQ(FRepl.Gate(true, false, first), TRawRepl::TGate::Send) << "the Stop's Ctrl-C";
   EXPECT_EQ(FRepl.Gate(false, false, first), TRawRepl::TGate::Wait) << "a line after the Ctrl-C";
   EXPECT_TRUE(first.empty());
-  FBoard.Print("\x04Traceback (most recent call last):\r\nKeyboardInterrupt: \r\n\x04>");
+  // The program has ended with its output: Ctrl-B goes while the error text still comes, once, and
+  // the error text still reaches the terminal.
+  FBoard.Print("\x04Traceback (most recent call last):\r\n");
+  EXPECT_EQ(FRepl.Gate(true, false, first), TRawRepl::TGate::Drop) << "a Ctrl-C once nothing runs";
   EXPECT_EQ(FRepl.Gate(false, false, first), TRawRepl::TGate::Wait);
   EXPECT_EQ(first, "\x02");
+  first.clear();
+  EXPECT_EQ(FRepl.Gate(false, false, first), TRawRepl::TGate::Wait);
+  EXPECT_TRUE(first.empty());
+  FBoard.Print("KeyboardInterrupt: \r\n\x04>" + kFriendly);
+  EXPECT_EQ(FBoard.Shown, "\r\nrunning\r\nTraceback (most recent call last):\r\nKeyboardInterrupt: \r\n>>> ");
+  EXPECT_EQ(FRepl.Gate(false, false, first), TRawRepl::TGate::Send);
 }
 
 // A board restarted while its raw REPL runs a program greets with its banner at the friendly
