@@ -77,7 +77,9 @@ class TLinkClient {
     if (!TSerial::Obj().Connected()) return false;
     if (!ARawPaste) TSerial::Obj().Unit()->DisableRawPaste();
     TSerial::Obj().WriteLn("");
-    return WaitForText(0, ">>> ", 20s);
+    if (WaitForText(0, ">>>", 20s)) return true;
+    std::printf("the simulated board gave no prompt\n");
+    return false;
   }
 
   double Run(const std::string& AProgram) {

@@ -68,7 +68,11 @@ std::string TRawRepl::TakeHeader(char AByte) {
 
 bool TRawRepl::Input(std::string& ABytes) {
   std::scoped_lock lock(FMutex);
-  if (FState == TState::Friendly) return false;
+  if (FState == TState::Friendly) {
+    FTail += ABytes;
+    if (FTail.size() > std::strlen(kFriendlyPrompt)) FTail.erase(0, FTail.size() - std::strlen(kFriendlyPrompt));
+    return false;
+  }
   const uint64_t changes = FChanges;
   std::string shown;
   for (const char c : ABytes) {
@@ -156,6 +160,7 @@ bool TRawRepl::Input(std::string& ABytes) {
         if (FHeld.ends_with(kFriendlyPrompt)) {
           shown += kFriendlyPrompt;
           SetState(TState::Friendly);
+          FTail = kFriendlyPrompt;
         } else if (FHeld.size() > kMaxLeaving) {
           shown += FHeld;
           SetState(TState::Friendly);
@@ -167,7 +172,7 @@ bool TRawRepl::Input(std::string& ABytes) {
   return FChanges != changes;
 }
 
-TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite& AWrite) {
+TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite& AWrite, bool AStopFirst) {
   std::unique_lock lock(FMutex);
   const uint64_t aborts = FAborts;
   auto aborted = [&] { return FAborts != aborts; };
@@ -185,7 +190,11 @@ TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite
     // the input buffer, which saves waiting for the header.
     FRequestFollows = FMode == TMode::RawPaste;
     SetState(TState::Entering);
-    write(FRequestFollows ? std::string(1, kCtrlA) + kPasteRequest : std::string(1, kCtrlA));
+    FTail.clear();
+    std::string start = AStopFirst ? std::string(1, kCtrlC) : std::string();
+    start += kCtrlA;
+    if (FRequestFollows) start += kPasteRequest;
+    write(start);
     if (!WaitUntil(lock, [&] { return FState != TState::Entering || aborted(); }, FTimeout)) {
       // No raw REPL: the board goes on at its friendly prompt as before.
       SetState(TState::Friendly);
@@ -242,6 +251,11 @@ TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite
     write(std::string(1, kCtrlD));
   }
   return TPasteResult::Sent;
+}
+
+bool TRawRepl::MayStopAndPaste() {
+  std::scoped_lock lock(FMutex);
+  return FMode == TMode::RawPaste && FState == TState::Friendly && FTail == kFriendlyPrompt;
 }
 
 bool TRawRepl::ProgramDone() {
@@ -305,6 +319,7 @@ void TRawRepl::Reset() {
   FRequestFollows = false;
   FLeaveAfterPrompt = false;
   FLineStart.clear();
+  FTail.clear();
   SetState(TState::Friendly);
 }
 

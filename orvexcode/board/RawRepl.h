@@ -64,7 +64,11 @@ class TRawRepl {
   // Hands AProgram to the board through raw-paste, entering the raw REPL first when needed.
   // Fallback: the board does not take raw-paste (it is back at its friendly prompt, or was never
   // away from it), so the program must be typed. Aborted: Abort, or the board restarted, ended it.
-  TPasteResult Paste(const std::string& AProgram, const TWrite& AWrite);
+  // AStopFirst: a Ctrl-C goes ahead of the Ctrl-A (see MayStopAndPaste).
+  TPasteResult Paste(const std::string& AProgram, const TWrite& AWrite, bool AStopFirst = false);
+  // Whether a Ctrl-C may go in one write with what starts a paste: the board takes raw-paste and
+  // idles at its friendly prompt, where Ctrl-C only prints a fresh prompt.
+  bool MayStopAndPaste();
   // Whether a program may be pasted now: the board waits at a prompt.
   bool ReadyForProgram();
   // Whether a pasted program has ended and the raw REPL is still to be left.
@@ -113,6 +117,7 @@ class TRawRepl {
   uint64_t FAborts = 0;    // counts Abort calls; a paste ends when it changes
   bool FInterrupted = false;  // a Ctrl-C went to the running program
   std::string FLineStart;  // the start of the line being received, to notice a restart's banner
+  std::string FTail;       // the last bytes received at the friendly prompt
 };
 
 }  // namespace board

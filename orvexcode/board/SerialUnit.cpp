@@ -111,6 +111,7 @@ void TSerialUnit::SendNext() {
   std::scoped_lock writing(FWriteCS);
   std::string chunk;
   std::optional<TItem> program;
+  bool stopFirst = false;
   {
     std::scoped_lock lock(FCS);
     if (!FComPort.IsOpen()) return;
@@ -119,6 +120,15 @@ void TSerialUnit::SendNext() {
     if (FSendBuffer.empty()) {
       // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
       if (FRawRepl.ProgramDone()) FRawRepl.Gate(false, false, chunk);
+    } else if (FSendBuffer.size() > 1 && FSendBuffer.front().Text == kStopChunk && FSendBuffer[1].IsProgram &&
+               FRawRepl.MayStopAndPaste()) {
+      // A board idling at its prompt answers the stop with a fresh prompt only, so the Ctrl-C goes
+      // with the start of the paste rather than waiting for that answer.
+      FSendBuffer.pop_front();
+      program = std::move(FSendBuffer.front());
+      FSendBuffer.pop_front();
+      FPasting.store(true);
+      stopFirst = true;
     } else if (FSendBuffer.front().IsProgram) {
       if (!FRawRepl.ReadyForProgram()) return;
       program = std::move(FSendBuffer.front());
@@ -144,7 +154,7 @@ void TSerialUnit::SendNext() {
     }
   }
   if (program) {
-    Paste(std::move(*program));
+    Paste(std::move(*program), stopFirst);
     return;
   }
   // A device that takes data slowly or not at all holds up only this thread: callers queueing
@@ -152,12 +162,12 @@ void TSerialUnit::SendNext() {
   if (!chunk.empty()) FComPort.Write(chunk);
 }
 
-void TSerialUnit::Paste(TItem AProgram) {
+void TSerialUnit::Paste(TItem AProgram, bool AStopFirst) {
   struct TDone {
     std::atomic<bool>& Flag;
     ~TDone() { Flag.store(false); }
   } done{FPasting};
-  const TRawRepl::TPasteResult result = FRawRepl.Paste(AProgram.Text, [this](const std::string& ABytes) { FComPort.Write(ABytes); });
+  const TRawRepl::TPasteResult result = FRawRepl.Paste(AProgram.Text, [this](const std::string& ABytes) { FComPort.Write(ABytes); }, AStopFirst);
   std::scoped_lock lock(FCS);
   if (result == TRawRepl::TPasteResult::Fallback) {
     // Typed at the prompt instead, in the program's place; the pieces that would have followed it

@@ -81,7 +81,7 @@ class TSerialUnit {
   void QueuePrograms(std::vector<TItem> APrograms);
   void Interrupt();
   void SendNext();
-  void Paste(TItem AProgram);
+  void Paste(TItem AProgram, bool AStopFirst);
   void Execute(foundation::TSimpleThread& AThread);
   void OnReceive(const std::string& ABytes);
   void Shutdown();

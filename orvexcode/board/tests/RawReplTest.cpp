@@ -27,6 +27,7 @@ class TScriptedBoard {
     Writes.push_back(ABytes);
     if (ABytes == "\x01") return Print(OnCtrlA);
     if (ABytes == "\x01\x05" "A\x01") return Print(OnCtrlA + OnPasteRequest);
+    if (ABytes == "\x03\x01\x05" "A\x01") return Print("\r\n>>> " + OnCtrlA + OnPasteRequest);
     if (ABytes == "\x05" "A\x01") return Print(OnPasteRequest);
     if (ABytes == "\x02") return Print(OnCtrlB);
     if (ABytes == "\x03") return Print(OnCtrlC);
@@ -120,6 +121,20 @@ TEST_P(RawReplTest, APasteKeepsWithinTheWindowAndShowsOnlyTheProgramsOutput) {
   ASSERT_EQ(FRepl.Paste("print(1)\n", FBoard.Writer()), TRawRepl::TPasteResult::Sent);
   EXPECT_EQ(FBoard.Writes, (std::vector<std::string>{"\x01\x05" "A\x01", "print(1)\n", "\x04"}));
   EXPECT_EQ(FBoard.Shown, "\r\nhi\r\n>>> \r\nhi\r\n");
+
+  // Idle at the friendly prompt, the board gets the stop in the same write; its fresh prompt shows.
+  std::string leave;
+  ASSERT_EQ(FRepl.Gate(false, false, leave), TRawRepl::TGate::Wait);
+  FBoard.Take(leave);
+  EXPECT_TRUE(FRepl.MayStopAndPaste());
+  FBoard.Writes.clear();
+  FBoard.Shown.clear();
+  FBoard.Program.clear();
+  FBoard.Granted = 32;
+  ASSERT_EQ(FRepl.Paste("print(2)\n", FBoard.Writer(), true), TRawRepl::TPasteResult::Sent);
+  EXPECT_EQ(FBoard.Writes, (std::vector<std::string>{"\x03\x01\x05" "A\x01", "print(2)\n", "\x04"}));
+  EXPECT_EQ(FBoard.Shown, "\r\n>>> \r\nhi\r\n");
+  EXPECT_FALSE(FRepl.MayStopAndPaste()) << "a program runs";
   EXPECT_EQ(FRepl.Mode(), TRawRepl::TMode::RawPaste);
   EXPECT_EQ(trace.Matching("TRawRepl.Paste - the board takes raw-paste with a window of 16 bytes").size(), 1u);
 }
