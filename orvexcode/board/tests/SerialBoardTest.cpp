@@ -181,6 +181,67 @@ TEST_P(SerialBoardFirmwareTest, RunsAProgramAndShowsItsExactOutput) {
   EXPECT_EQ(TSerial::Obj().Unit()->RawRepl().Mode(), board::TRawRepl::TMode::RawPaste);
 }
 
+// Errors name the lines of the student's own program on both paths, and the board's return to its
+// friendly prompt after a pasted program is no restart. How programs go is learnt once and traced.
+TEST_P(SerialBoardPathTest, ErrorsNameTheProgramsOwnLines) {
+  struct TCase {
+    const char* Description;
+    std::string Line7;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"a name error while it runs", "print(no_such_name)", "NameError"},
+      {"a syntax error", "x = = 1", "SyntaxError"},
+  };
+  foundation::TTraceCapture trace;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Description);
+    Mark();
+    const size_t mark = FSeen;
+    FBus.Messages.clear();
+    const std::string program = "a = 1\n# 주석\n\nif a:\n    b = 2\nprint('six')\n" + row.Line7 + "\nprint('eight')\n";
+    TSerial::Obj().RunCode(program, true);
+    ASSERT_TRUE(WaitForText(row.Error)) << FTerminal;
+    ASSERT_TRUE(WaitForText(">>>")) << FTerminal;
+    Pump(300ms);
+    const std::string shown = FTerminal.substr(mark);
+    EXPECT_NE(shown.find(", line 7"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\neight\r\n"), std::string::npos) << shown;
+    for (const char* framing : {"\x01", "\x04", "raw REPL", "MicroPython v", "Type \"help()\""}) {
+      EXPECT_EQ(shown.find(framing), std::string::npos) << "the terminal shows " << ::testing::PrintToString(framing);
+    }
+    EXPECT_EQ(FBus.Count("OrvexBoardStarted"), 0);
+    EXPECT_EQ(FBus.Count("Refresh"), 0);
+  }
+  EXPECT_EQ(trace.Matching(FRawPaste ? "TRawRepl.Paste - the board takes raw-paste" : "TRawRepl.Paste - the board refused raw-paste").size(), 1u);
+  EXPECT_EQ(trace.Matching("TRawRepl.Paste - ").size(), 1u);
+}
+
+// A Stop while a long program is still being pasted ends it at once, and the board is ready for
+// the next program.
+TEST_F(SerialBoardTest, StopEndsAPasteUnderWay) {
+  TSerial::Obj().Close();
+  FSim.Stop();
+  fs::remove_all(FFlash);
+  Connect("dex", 115200);
+  std::string program;
+  for (int i = 0; i < 2000; ++i) program += "x = " + std::to_string(i) + "  # 긴 프로그램\n";
+  program += "print('finished')\n";
+  Mark();
+  TSerial::Obj().RunCode(program, true);
+  ASSERT_TRUE(WaitFor([] { return TSerial::Obj().Unit()->RawRepl().State() == board::TRawRepl::TState::Pasting; }, 5000ms));
+  Pump(300ms);
+  const auto stop = std::chrono::steady_clock::now();
+  TSerial::Obj().Stop();
+  ASSERT_TRUE(WaitForText("KeyboardInterrupt", 3000ms)) << FTerminal;
+  ASSERT_TRUE(WaitForText(">>>", 3000ms)) << FTerminal;
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, 1000ms);
+  Mark();
+  TSerial::Obj().RunCode("print(6 * 7)", true);
+  ASSERT_TRUE(WaitForText("42\r\n", 5000ms)) << FTerminal;
+  EXPECT_EQ(FTerminal.find("finished"), std::string::npos);
+}
+
 TEST_F(SerialBoardTest, ValueLinesOfTheBoardLibraryReachTheirHandlers) {
   FBus.Messages.clear();
   TSerial::Obj().RunCode("from values import send\nsend('Temp', '21.5 \"C\"')\n", true);
