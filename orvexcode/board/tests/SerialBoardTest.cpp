@@ -14,6 +14,7 @@
 #include "foundation/Folders.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/TextUtils.h"
+#include "orvexcode/board/PastedProgram.h"
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/board/UpdateControl.h"
 #include "orvexcode/core/Globals.h"
@@ -339,6 +340,16 @@ TEST_P(SerialBoardFirmwareTest, NamesAndTextsArriveExactly) {
     ASSERT_TRUE(WaitFor([] { return TSerial::Obj().Unit()->Parser().AtPrompt(); })) << FTerminal;
     EXPECT_EQ(ReadFile(FFlash / "x"), "keep me");
   }
+}
+
+// A file larger than one pasted piece arrives whole and exact, its Korean text across the pieces'
+// borders included.
+TEST_P(SerialBoardFirmwareTest, ALargeFileArrivesExactly) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * board::kMaxFilePiece; ++i) text += "s" + std::to_string(i) + " = '한국어 텍스트 😀 \\ \\'\\t'\n";
+  TSerial::Obj().SaveToFile("large.py", text, true);
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(FFlash / "large.py") == text; }, 60000ms)) << FTerminal.substr(FSeen);
+  EXPECT_EQ(ReadFile(FFlash / "large.py").size(), text.size());
 }
 
 // Uploading a library file under another name writes it under exactly that name.
