@@ -73,9 +73,10 @@ class TRawRepl {
   bool ReadyForProgram();
   // Whether a pasted program has ended and the raw REPL is still to be left.
   bool ProgramDone();
-  // Whether a prompt chunk may go now. A board idling in the raw REPL is sent back to its friendly
-  // prompt first: AWriteFirst is set to the Ctrl-B to write, and the chunk waits. A Ctrl-C for a
-  // board that runs nothing is dropped. AIsStop: the chunk is the lone Ctrl-C. AForPrompt: the
+  // Whether a prompt chunk may go now. A board whose pasted program has ended is sent back to its
+  // friendly prompt first (also while it still prints the error text, which Ctrl-B then follows):
+  // AWriteFirst is set to the Ctrl-B to write, and the chunk waits. A Ctrl-C for a board that runs
+  // nothing is dropped. AIsStop: the chunk is the lone Ctrl-C. AForPrompt: the
   // chunk is for the prompt and waits while a pasted program runs.
   TGate Gate(bool AIsStop, bool AForPrompt, std::string& AWriteFirst);
 

@@ -7,9 +7,10 @@
 // line's rate; otherwise they are typed at the prompt as their chunks.
 // Threading: created, opened and closed on the main thread, where the receive path also runs;
 // callers on any thread may queue chunks and ask Connected; the worker writes them; the pacing lock
-// hears the board on the port's reader thread. FCS guards the send buffer and the port but is not
-// held while a chunk is written, so that queueing never waits for the device; FWriteCS keeps the
-// port from being opened or closed under that write. Locks are taken in one order: the parser's,
+// hears the board on the port's reader thread, and so does the raw REPL dialogue (which has its own
+// lock, taken last). FCS guards the send buffer and the port but is not held while a chunk is
+// written or a program pasted, so that queueing never waits for the device; FWriteCS keeps the port
+// from being opened or closed under that write. Locks are taken in one order: the parser's,
 // FWriteCS, FCS.
 
 #include <atomic>
@@ -86,7 +87,7 @@ class TSerialUnit {
   void OnReceive(const std::string& ABytes);
   void Shutdown();
 
-  std::mutex FWriteCS;  // held while a chunk is written and while the port is opened or closed
+  std::mutex FWriteCS;  // held while a chunk is written or a program pasted, and while the port is opened or closed
   std::recursive_mutex FCS;  // guards FSendBuffer, FComPort and FPortList
   TSerialLock FSerialLock{500};
   TSerialPort FComPort;
