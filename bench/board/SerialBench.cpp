@@ -18,6 +18,7 @@
 
 #include "foundation/Dispatcher.h"
 #include "foundation/Trace.h"
+#include "orvexcode/board/PastedProgram.h"
 #include "orvexcode/board/Serial.h"
 #include "boardsim/support/BoardSim.h"
 
@@ -223,13 +224,18 @@ int main() {
   if (result == 0) {
     std::printf("Upload and run through the simulated board at 115200 baud: median seconds, and the ratio to\n"
                 "the program's own bytes at 11520 bytes a second (raw-paste target: at most 1.15 for 200 lines,\n"
-                "and faster than paste mode at every size)\n");
-    std::printf("%6s %7s %8s | %16s | %16s | %16s\n", "lines", "bytes", "limit", "prompt", "raw-paste", "paste mode");
+                "and faster than paste mode at every size); \"pasted\": the bytes raw-paste carries\n");
+    std::printf("%6s %7s %8s | %16s | %16s | %16s | %s\n", "lines", "bytes", "limit", "prompt", "raw-paste", "paste mode",
+                "pasted");
     for (size_t i = 0; i < kCount; ++i) {
       const size_t bytes = Program(kSizes[i].Lines).size();
       const double limit = bytes / kBytesPerSecond;
-      std::printf("%6d %7zu %7.3fs | %6.3fs (%5.2f) | %6.3fs (%5.2f) | %6.3fs (%5.2f)\n", kSizes[i].Lines, bytes, limit,
-                  prompt[i], prompt[i] / limit, rawPaste[i], rawPaste[i] / limit, pasteMode[i], pasteMode[i] / limit);
+      // Raw-paste carries the program as the prompt path leaves it on the board: without comments,
+      // with tabs for leading groups of four spaces.
+      const size_t pasted = board::PreparedText(Program(kSizes[i].Lines)).size();
+      std::printf("%6d %7zu %7.3fs | %6.3fs (%5.2f) | %6.3fs (%5.2f) | %6.3fs (%5.2f) | %zu bytes\n", kSizes[i].Lines, bytes,
+                  limit, prompt[i], prompt[i] / limit, rawPaste[i], rawPaste[i] / limit, pasteMode[i], pasteMode[i] / limit,
+                  pasted);
     }
     std::printf("200-line ratio: %.3f\n", rawPaste[1] / (Program(200).size() / kBytesPerSecond));
   }

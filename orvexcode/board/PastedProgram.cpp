@@ -10,29 +10,24 @@ namespace board {
 
 namespace {
 
-// The length of the longest start of AText, at most ALimit, that ends on a character boundary.
+// The end of the longest piece of AText from AFrom, at most ALimit bytes, that ends on a character
+// boundary.
 size_t CharBoundaryBefore(const std::string& AText, size_t AFrom, size_t ALimit) {
   size_t cut = std::min(AFrom + ALimit, AText.size());
   while (cut > AFrom && cut < AText.size() && (static_cast<unsigned char>(AText[cut]) & 0xC0) == 0x80) --cut;
   return cut;
 }
 
-}  // namespace
-
+// The page's placeholders filled in: "{mod}" becomes "%" and "@@NOW" the local time as a tuple.
 std::string FillPlaceholders(const std::string& AText) {
   std::string text = ReplaceAll(AText, "{mod}", "%");
   if (text.find("@@NOW") != std::string::npos) text = ReplaceAll(text, "@@NOW", foundation::NowAsTimeTuple());
   return text;
 }
 
-std::string RunCodeProgram(const std::string& AText) {
-  std::string program;
-  program.reserve(AText.size() + 1);
-  for (std::string_view line : foundation::SplitLines(AText)) program.append(line).append("\n");
-  return FillPlaceholders(program);
-}
+}  // namespace
 
-std::string SavedFileText(const std::string& AText) {
+std::string PreparedText(const std::string& AText) {
   std::string text;
   text.reserve(AText.size());
   for (std::string_view line : foundation::SplitLines(AText)) {
@@ -42,7 +37,7 @@ std::string SavedFileText(const std::string& AText) {
 }
 
 std::vector<std::string> SaveToFilePrograms(const std::string& AFilename, const std::string& AText) {
-  const std::string text = SavedFileText(AText);
+  const std::string text = PreparedText(AText);
   const std::string name = PythonStringBody(AFilename);
   std::vector<std::string> programs;
   size_t from = 0;

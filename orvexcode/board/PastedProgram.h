@@ -1,8 +1,7 @@
 #pragma once
 
 // What the serial link hands to the board through raw-paste: whole programs, which the board takes
-// byte for byte without its line editor, so nothing is escaped for the prompt and every line keeps
-// its number in the board's error messages.
+// byte for byte without its line editor, so nothing is escaped for the prompt.
 // Threading: stateless, any thread.
 
 #include <string>
@@ -14,15 +13,11 @@ namespace board {
 // a large file goes in several, and its memory holds one piece at a time.
 inline constexpr size_t kMaxFilePiece = 8 * 1024;
 
-// The page's placeholders filled in: "{mod}" becomes "%" and "@@NOW" the local time as a tuple.
-std::string FillPlaceholders(const std::string& AText);
-
-// The program as the student wrote it, with the placeholders filled in and LF line ends.
-std::string RunCodeProgram(const std::string& AText);
-
-// The text a saved file holds: the lines as the prompt's upload stores them (leading groups of four
-// spaces as tabs, comments dropped, placeholders filled in), each ending with LF.
-std::string SavedFileText(const std::string& AText);
+// The text the board gets from a typed program or file, without the escaping that typing needs:
+// every line with its leading groups of four spaces as tabs, its comment dropped and the page's
+// placeholders filled in, ending with LF. A pasted program is thus the same program as a typed one,
+// and every line keeps its number.
+std::string PreparedText(const std::string& AText);
 
 // Programs that write AText to the board's file AFilename, framed by the upload marker lines: the
 // first creates the file, every further one appends a piece.

@@ -238,7 +238,7 @@ void TSerialUnit::RunCode(const std::string& AText, bool ANeedStop) {
   if (!FComPort.Connected()) return;
   if (ANeedStop) Interrupt();
   std::vector<TItem> programs;
-  programs.push_back({RunCodeProgram(AText), true, RunCodeChunks(AText)});
+  programs.push_back({PreparedText(AText), true, RunCodeChunks(AText)});
   QueuePrograms(std::move(programs));
 }
 
