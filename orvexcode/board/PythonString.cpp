@@ -14,9 +14,7 @@ void AppendEscape(const char* AFormat, uint32_t ACode, std::string& AOut) {
   AOut += escape;
 }
 
-}  // namespace
-
-std::string PythonStringBody(std::string_view AText, char AQuote) {
+std::string Body(std::string_view AText, char AQuote, bool AAsciiOnly) {
   std::string body;
   body.reserve(AText.size() + AText.size() / 8);
   // UTF-16 holds every character as one unit or a surrogate pair; invalid bytes are U+FFFD there.
@@ -39,6 +37,8 @@ std::string PythonStringBody(std::string_view AText, char AQuote) {
       body += "\\r";
     } else if (code < 0x80) {
       AppendEscape("\\x%02x", code, body);
+    } else if (!AAsciiOnly && code > 0x9F && (code < 0xD800 || code > 0xDFFF)) {
+      foundation::AppendUtf8(code, body);
     } else if (code < 0x10000) {
       AppendEscape("\\u%04x", code, body);
     } else {
@@ -47,5 +47,11 @@ std::string PythonStringBody(std::string_view AText, char AQuote) {
   }
   return body;
 }
+
+}  // namespace
+
+std::string PythonStringBody(std::string_view AText, char AQuote) { return Body(AText, AQuote, true); }
+
+std::string PythonStringBodyUtf8(std::string_view AText, char AQuote) { return Body(AText, AQuote, false); }
 
 }  // namespace board

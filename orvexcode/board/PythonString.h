@@ -17,5 +17,9 @@ namespace board {
 // text, however crafted, is run as code. An invalid UTF-8 byte stands for U+FFFD, as everywhere
 // else text is read.
 std::string PythonStringBody(std::string_view AText, char AQuote = '\'');
+// The same for source text that reaches the board without its line editor (raw-paste, which
+// carries any byte): characters outside ASCII stay as they are, in UTF-8, which is shorter than
+// their escapes; control characters are still escaped, so that the literal stays on one line.
+std::string PythonStringBodyUtf8(std::string_view AText, char AQuote = '\'');
 
 }  // namespace board

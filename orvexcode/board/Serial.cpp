@@ -137,4 +137,14 @@ void TSerial::UploadFile(const std::string& AFilename, const std::string& AAs, b
   if (FSerialUnit) FSerialUnit->UploadFile(AFilename, AAs, ANeedStop);
 }
 
+void TSerial::RunProgram(const std::string& AProgram, const std::vector<std::string>& APromptInput) {
+  if (!FSerialUnit) return;
+  TChunks chunks;
+  for (const auto& line : APromptInput) {
+    const TChunks typed = WriteLnInput(line).Chunks;
+    chunks.insert(chunks.end(), typed.begin(), typed.end());
+  }
+  FSerialUnit->RunProgram(AProgram, chunks);
+}
+
 }  // namespace board

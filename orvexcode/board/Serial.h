@@ -42,6 +42,8 @@ class TSerial {
   void SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop);
   void UploadFile(const std::string& AFilename, bool ANeedStop);
   void UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop);
+  // Runs AProgram as it is; a board without raw-paste is typed the lines of APromptInput.
+  void RunProgram(const std::string& AProgram, const std::vector<std::string>& APromptInput);
 
   // The current connection, or none.
   TSerialUnit* Unit() const { return FSerialUnit.get(); }

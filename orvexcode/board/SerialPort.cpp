@@ -181,13 +181,14 @@ void TSerialPort::ReadLoop(int AFile, int AWake, uint64_t AGeneration) {
     if (ready[0].revents & POLLIN) {
       const ssize_t count = ::read(AFile, buffer, sizeof buffer);
       if (count > 0) {
-        if (OnArrival) OnArrival(std::string(buffer, static_cast<size_t>(count)));
+        std::string bytes(buffer, static_cast<size_t>(count));
+        if (OnArrival) OnArrival(bytes);
         bool post = false;
         {
           std::scoped_lock lock(FMutex);
           if (FGeneration != AGeneration) return;
           // Zero bytes are line noise, not text.
-          std::copy_if(buffer, buffer + count, std::back_inserter(FPending), [](char c) { return c != 0; });
+          std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(FPending), [](char c) { return c != 0; });
           post = !FDeliveryPosted && !FPending.empty();
           FDeliveryPosted = FDeliveryPosted || post;
         }

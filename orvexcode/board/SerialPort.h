@@ -66,8 +66,9 @@ class TSerialPort {
   std::function<void()> OnAfterOpen;
   std::function<void(const std::string& ABytes)> OnReceive;
   // Sees every received piece at once, before the creating thread does: for what must not wait
-  // for a busy main thread.
-  std::function<void(const std::string& ABytes)> OnArrival;
+  // for a busy main thread. It may take bytes out of the piece (a protocol's framing); what it
+  // leaves is what OnReceive gets.
+  std::function<void(std::string& ABytes)> OnArrival;
   std::function<void(const std::string& AReason)> OnGone;
 
   // The system's serial devices as paths ("/dev/ttyUSB0"), sorted as text, from a sysfs class

@@ -1,8 +1,10 @@
 #include "SerialUnit.h"
 
 #include <exception>
+#include <iterator>
+#include <optional>
 
-#include "Serial.h"
+#include "PastedProgram.h"
 #include "UpdateControl.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
@@ -15,14 +17,25 @@ namespace board {
 
 TSerialUnit::TSerialUnit() {
   FSerialLineParser.OnLine = [](const std::string& ALine) { TUpdateControl::Obj().Execute(ALine); };
-  FSerialLineParser.OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
+  FSerialLineParser.OnWriteLn = [this](const std::string& AText) { WriteLnAtPrompt(AText); };
   FComPort.OnAfterOpen = [] { core::TCore::Obj().View().sp_PortOpened(); };
   FComPort.OnReceive = [this](const std::string& ABytes) { OnReceive(ABytes); };
   // The pacing lock sees the board's answer on the reader thread, so that the next chunk leaves
   // at once even while the main thread is busy. The characters it looks for are ASCII, which
   // never occur inside a UTF-8 sequence, so it needs no decoding.
-  FComPort.OnArrival = [this](const std::string& ABytes) { FSerialLock.Input(ABytes); };
-  FComPort.OnGone = [this](const std::string&) { FSimpleThread->WakeUp(); };
+  // The raw REPL's framing is taken out here, before anything else sees the bytes, as it is part
+  // of the dialogue with the board and never text for the terminal.
+  // The worker is woken once the pacing lock has seen the bytes too, so that a prompt among them
+  // cannot release a lock set for a chunk written after them.
+  FComPort.OnArrival = [this](std::string& ABytes) {
+    const bool movedOn = FRawRepl.Input(ABytes);
+    FSerialLock.Input(ABytes);
+    if (movedOn) FSimpleThread->WakeUp();
+  };
+  FComPort.OnGone = [this](const std::string&) {
+    FRawRepl.Abort();
+    FSimpleThread->WakeUp();
+  };
   FSerialLock.OnRelease = [this] { FSimpleThread->WakeUp(); };
   FSimpleThread = std::make_unique<foundation::TSimpleThread>(
       "TSerial", [this](foundation::TSimpleThread& AThread) { Execute(AThread); });
@@ -40,6 +53,7 @@ void TSerialUnit::Open() {
     std::scoped_lock lock(FCS);
     FSendBuffer.clear();
     FDecoder.Clear();
+    FRawRepl.Reset();
     FComPort.Open();
   }
   // The parser calls into the link (a restart request) while it holds its own lock, so its lock is
@@ -49,8 +63,10 @@ void TSerialUnit::Open() {
 
 void TSerialUnit::Shutdown() {
   FIsTerminated.store(true);
-  // A write blocked on a device that takes no data gives up, so that FWriteCS is released.
+  // A write blocked on a device that takes no data gives up, and so does a paste waiting for the
+  // board, so that FWriteCS is released.
   FComPort.Abort();
+  FRawRepl.Abort();
   std::scoped_lock writing(FWriteCS);
   std::scoped_lock lock(FCS);
   FComPort.Close();
@@ -94,20 +110,76 @@ void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
 void TSerialUnit::SendNext() {
   std::scoped_lock writing(FWriteCS);
   std::string chunk;
+  std::optional<TItem> program;
+  bool stopFirst = false;
   {
     std::scoped_lock lock(FCS);
     if (!FComPort.IsOpen()) return;
     if (FComPort.Gone()) throw ESerialError(FComPort.Port() + " has gone: " + FComPort.GoneReason());
-    if (FSendBuffer.empty() || FSerialLock.IsLocked()) return;
-    chunk = std::move(FSendBuffer.front());
-    FSendBuffer.pop_front();
-    // Locked before writing: an answer that comes back while the write is still returning must
-    // find the lock set, or it would be lost and the next chunk would wait for the time-out.
-    FSerialLock.Lock();
+    if (FSerialLock.IsLocked()) return;
+    if (FSendBuffer.empty()) {
+      // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
+      if (FRawRepl.ProgramDone()) FRawRepl.Gate(false, false, chunk);
+    } else if (FSendBuffer.size() > 1 && FSendBuffer.front().Text == kStopChunk && FSendBuffer[1].IsProgram &&
+               FRawRepl.MayStopAndPaste()) {
+      // A board idling at its prompt answers the stop with a fresh prompt only, so the Ctrl-C goes
+      // with the start of the paste rather than waiting for that answer.
+      FSendBuffer.pop_front();
+      program = std::move(FSendBuffer.front());
+      FSendBuffer.pop_front();
+      FPasting.store(true);
+      stopFirst = true;
+    } else if (FSendBuffer.front().IsProgram) {
+      if (!FRawRepl.ReadyForProgram()) return;
+      program = std::move(FSendBuffer.front());
+      FSendBuffer.pop_front();
+      FPasting.store(true);
+    } else {
+      const TItem& front = FSendBuffer.front();
+      switch (FRawRepl.Gate(front.Text == kStopChunk, front.ForPrompt, chunk)) {
+        case TRawRepl::TGate::Wait:
+          break;
+        case TRawRepl::TGate::Drop:
+          FSendBuffer.pop_front();
+          break;
+        case TRawRepl::TGate::Send:
+          chunk = std::move(FSendBuffer.front().Text);
+          FSendBuffer.pop_front();
+          // Locked before writing: an answer that comes back while the write is still returning
+          // must find the lock set, or it would be lost and the next chunk would wait for the
+          // time-out.
+          FSerialLock.Lock();
+          break;
+      }
+    }
+  }
+  if (program) {
+    Paste(std::move(*program), stopFirst);
+    return;
   }
   // A device that takes data slowly or not at all holds up only this thread: callers queueing
   // chunks need FCS alone.
-  FComPort.Write(chunk);
+  if (!chunk.empty()) FComPort.Write(chunk);
+}
+
+void TSerialUnit::Paste(TItem AProgram, bool AStopFirst) {
+  struct TDone {
+    std::atomic<bool>& Flag;
+    ~TDone() { Flag.store(false); }
+  } done{FPasting};
+  const TRawRepl::TPasteResult result = FRawRepl.Paste(AProgram.Text, [this](const std::string& ABytes) { FComPort.Write(ABytes); }, AStopFirst);
+  std::scoped_lock lock(FCS);
+  if (result == TRawRepl::TPasteResult::Fallback) {
+    // Typed at the prompt instead, in the program's place; the pieces that would have followed it
+    // are in the typed chunks already.
+    while (!FSendBuffer.empty() && FSendBuffer.front().Continues) FSendBuffer.pop_front();
+    std::vector<TItem> typed;
+    for (auto& chunk : AProgram.PromptInput) typed.push_back({std::move(chunk)});
+    FSendBuffer.insert(FSendBuffer.begin(), std::make_move_iterator(typed.begin()), std::make_move_iterator(typed.end()));
+  } else if (result == TRawRepl::TPasteResult::Aborted) {
+    // The paste's own Ctrl-C has stopped the board already.
+    if (!FSendBuffer.empty() && !FSendBuffer.front().IsProgram && FSendBuffer.front().Text == kStopChunk) FSendBuffer.pop_front();
+  }
 }
 
 void TSerialUnit::OnReceive(const std::string& ABytes) {
@@ -117,20 +189,30 @@ void TSerialUnit::OnReceive(const std::string& ABytes) {
   FSerialLineParser.Execute(text);
 }
 
-void TSerialUnit::Queue(const TChunks& AChunks, bool AClearFirst) {
+void TSerialUnit::Queue(const TChunks& AChunks, bool AClearFirst, bool AForPrompt) {
   std::scoped_lock lock(FCS);
   if (AClearFirst) FSendBuffer.clear();
-  FSendBuffer.insert(FSendBuffer.end(), AChunks.begin(), AChunks.end());
+  for (const auto& chunk : AChunks) FSendBuffer.push_back({chunk, false, {}, false, AForPrompt});
   // The first chunk need not wait for the worker's next tick.
   FSimpleThread->WakeUp();
 }
 
-void TSerialUnit::Stop() {
+void TSerialUnit::QueuePrograms(std::vector<TItem> APrograms) {
   std::scoped_lock lock(FCS);
-  FSendBuffer.clear();
-  FSendBuffer.emplace_back(kStopChunk);
+  for (auto& program : APrograms) FSendBuffer.push_back(std::move(program));
   FSimpleThread->WakeUp();
 }
+
+void TSerialUnit::Interrupt() {
+  std::scoped_lock lock(FCS);
+  FSendBuffer.clear();
+  FSendBuffer.push_back({kStopChunk});
+  // A program still being pasted is ended at once, as the rest of a typed one would be dropped.
+  FRawRepl.Abort();
+  FSimpleThread->WakeUp();
+}
+
+void TSerialUnit::Stop() { Interrupt(); }
 
 void TSerialUnit::Write(const std::string& AText) {
   std::scoped_lock lock(FCS);
@@ -144,18 +226,40 @@ void TSerialUnit::WriteLn(const std::string& AText) {
   Queue(input.Chunks, input.ClearBuffer);
 }
 
+void TSerialUnit::WriteLnAtPrompt(const std::string& AText) {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  const TCommandInput input = WriteLnInput(AText);
+  Queue(input.Chunks, input.ClearBuffer, true);
+}
+
 void TSerialUnit::RunCode(const std::string& AText, bool ANeedStop) {
   std::scoped_lock lock(FCS);
   if (!FComPort.Connected()) return;
-  if (ANeedStop) Queue({kStopChunk}, true);
-  Queue(RunCodeChunks(AText), false);
+  if (ANeedStop) Interrupt();
+  std::vector<TItem> programs;
+  programs.push_back({PreparedText(AText), true, RunCodeChunks(AText)});
+  QueuePrograms(std::move(programs));
 }
 
 void TSerialUnit::SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop) {
   std::scoped_lock lock(FCS);
   if (!FComPort.Connected()) return;
-  if (ANeedStop) Queue({kStopChunk}, true);
-  Queue(SaveToFileChunks(AFilename, AText), false);
+  if (ANeedStop) Interrupt();
+  std::vector<TItem> programs;
+  for (auto& program : SaveToFilePrograms(AFilename, AText)) {
+    const bool first = programs.empty();
+    programs.push_back({std::move(program), true, first ? SaveToFileChunks(AFilename, AText) : TChunks{}, !first});
+  }
+  QueuePrograms(std::move(programs));
+}
+
+void TSerialUnit::RunProgram(const std::string& AProgram, const TChunks& APromptInput) {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  std::vector<TItem> programs;
+  programs.push_back({AProgram, true, APromptInput});
+  QueuePrograms(std::move(programs));
 }
 
 void TSerialUnit::UploadFile(const std::string& AFilename, bool ANeedStop) { UploadFile(AFilename, AFilename, ANeedStop); }
@@ -190,7 +294,7 @@ std::vector<std::string> TSerialUnit::PortList() {
 
 size_t TSerialUnit::Pending() {
   std::scoped_lock lock(FCS);
-  return FSendBuffer.size();
+  return FSendBuffer.size() + (FPasting.load() ? 1 : 0);
 }
 
 }  // namespace board

@@ -2,12 +2,15 @@
 
 // One connection to the board: the port, a send buffer of chunks that the worker "TSerial" writes
 // one at a time, each paced by the board's echo (TSerialLock), and the receive path that decodes
-// the board's UTF-8 output and hands it to the output parser.
+// the board's UTF-8 output and hands it to the output parser. Programs and files are queued whole:
+// when the board takes raw-paste (TRawRepl, learnt at the first one) the worker pastes them at the
+// line's rate; otherwise they are typed at the prompt as their chunks.
 // Threading: created, opened and closed on the main thread, where the receive path also runs;
 // callers on any thread may queue chunks and ask Connected; the worker writes them; the pacing lock
-// hears the board on the port's reader thread. FCS guards the send buffer and the port but is not
-// held while a chunk is written, so that queueing never waits for the device; FWriteCS keeps the
-// port from being opened or closed under that write. Locks are taken in one order: the parser's,
+// hears the board on the port's reader thread, and so does the raw REPL dialogue (which has its own
+// lock, taken last). FCS guards the send buffer and the port but is not held while a chunk is
+// written or a program pasted, so that queueing never waits for the device; FWriteCS keeps the port
+// from being opened or closed under that write. Locks are taken in one order: the parser's,
 // FWriteCS, FCS.
 
 #include <atomic>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "PromptInput.h"
+#include "RawRepl.h"
 #include "SerialLineParser.h"
 #include "SerialLock.h"
 #include "SerialPort.h"
@@ -43,10 +47,18 @@ class TSerialUnit {
   void Stop();
   void Write(const std::string& AText);
   void WriteLn(const std::string& AText);
+  // As WriteLn, for the board's prompt rather than a running program's input: while a pasted
+  // program runs it waits for the program's end (the board's own restart request).
+  void WriteLnAtPrompt(const std::string& AText);
   void RunCode(const std::string& AText, bool ANeedStop);
   void SaveToFile(const std::string& AFilename, const std::string& AText, bool ANeedStop);
   void UploadFile(const std::string& AFilename, bool ANeedStop);
   void UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop);
+  // Runs AProgram as it is (the library's update program); APromptInput types it at the prompt.
+  void RunProgram(const std::string& AProgram, const TChunks& APromptInput);
+  // Programs are typed at the prompt on this connection, whatever the board offers.
+  void DisableRawPaste() { FRawRepl.Disable(); }
+  const TRawRepl& RawRepl() const { return FRawRepl; }
 
   bool IsTerminated() const { return FIsTerminated.load(); }
   bool Connected() const;
@@ -54,21 +66,34 @@ class TSerialUnit {
   void SetPort(const std::string& APort);
   std::vector<std::string> PortList();
   TSerialLineParser& Parser() { return FSerialLineParser; }
-  // The number of chunks waiting to be written.
+  // The number of chunks and programs waiting to be written.
   size_t Pending();
 
  private:
-  void Queue(const TChunks& AChunks, bool AClearFirst);
+  // One entry of the send buffer: a chunk, or a program with the chunks that type it.
+  struct TItem {
+    std::string Text;
+    bool IsProgram = false;
+    TChunks PromptInput;
+    bool Continues = false;  // a further piece of the program before it (a large file)
+    bool ForPrompt = false;  // a chunk that must not go to a running program
+  };
+  void Queue(const TChunks& AChunks, bool AClearFirst, bool AForPrompt = false);
+  void QueuePrograms(std::vector<TItem> APrograms);
+  void Interrupt();
   void SendNext();
+  void Paste(TItem AProgram, bool AStopFirst);
   void Execute(foundation::TSimpleThread& AThread);
   void OnReceive(const std::string& ABytes);
   void Shutdown();
 
-  std::mutex FWriteCS;  // held while a chunk is written and while the port is opened or closed
+  std::mutex FWriteCS;  // held while a chunk is written or a program pasted, and while the port is opened or closed
   std::recursive_mutex FCS;  // guards FSendBuffer, FComPort and FPortList
   TSerialLock FSerialLock{500};
   TSerialPort FComPort;
-  std::deque<std::string> FSendBuffer;
+  std::deque<TItem> FSendBuffer;
+  TRawRepl FRawRepl;
+  std::atomic<bool> FPasting{false};  // the worker is pasting a program taken from FSendBuffer
   std::vector<std::string> FPortList;
   TSerialLineParser FSerialLineParser;
   TUtf8Decoder FDecoder;  // main thread only, like the parser's input

@@ -28,6 +28,9 @@ TUpdateControl& TUpdateControl::Obj() {
 
 TUpdateControl::TUpdateControl() {
   OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
+  OnRunProgram = [](const std::string& AProgram, const std::vector<std::string>& APromptLines) {
+    TSerial::Obj().RunProgram(AProgram, APromptLines);
+  };
 }
 
 void TUpdateControl::WriteLn(const std::string& AText) {
@@ -52,14 +55,21 @@ void TUpdateControl::Update() {
   } catch (const std::exception& error) {
     Trace("TUpdateControl.Update - " + std::string(error.what()));
   }
-  WriteLn("_codes_ = ''");
-  // Each line of the update program lands in a string literal at the prompt, so it is escaped as
-  // such: a backslash, tab or Korean comment in it reaches the board unchanged.
+  // Typed at the prompt, each line of the update program lands in a string literal, so it is
+  // escaped as such: a backslash, tab or Korean comment in it reaches the board unchanged.
   const std::string program = LibraryText("update.py");
+  std::vector<std::string> typed{"_codes_ = ''"};
+  std::string whole;
   for (std::string_view line : foundation::SplitLines(program)) {
-    WriteLn("_codes_ = _codes_ + '" + PythonStringBody(line) + "\\n'");
+    typed.push_back("_codes_ = _codes_ + '" + PythonStringBody(line) + "\\n'");
+    whole.append(line).append("\n");
   }
-  WriteLn("exec(_codes_)");
+  typed.push_back("exec(_codes_)");
+  if (OnRunProgram) {
+    OnRunProgram(whole, typed);
+  } else {
+    for (const auto& line : typed) WriteLn(line);
+  }
   WriteLn("e:### NextFile");
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace board {
 
@@ -24,6 +25,9 @@ class TUpdateControl {
 
   // Where command lines go; the serial link's WriteLn unless replaced.
   std::function<void(const std::string& AText)> OnWriteLn;
+  // Where the update program goes, whole, with the lines that type it at the prompt; the serial
+  // link's RunProgram unless replaced. Without it the lines go to OnWriteLn.
+  std::function<void(const std::string& AProgram, const std::vector<std::string>& APromptLines)> OnRunProgram;
 
   TUpdateControl();
 

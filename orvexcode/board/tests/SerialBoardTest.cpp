@@ -14,6 +14,7 @@
 #include "foundation/Folders.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/TextUtils.h"
+#include "orvexcode/board/PastedProgram.h"
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/board/UpdateControl.h"
 #include "orvexcode/core/Globals.h"
@@ -59,7 +60,9 @@ class SerialBoardTest : public ::testing::Test {
   }
 
   void Connect(const std::string& AModel = "dex", int ABaud = 0) {
-    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, {"--firmware", FFirmware}))
+    std::vector<std::string> options{"--firmware", FFirmware};
+    if (!FRawPaste) options.push_back("--no-raw-paste");
+    ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, options))
         << "the simulated board did not start with the " << FFirmware << " firmware";
     FSeen = FTerminal.size();
     TSerial::Obj().Connect("/connect " + FSim.Path());
@@ -103,6 +106,8 @@ class SerialBoardTest : public ::testing::Test {
   }
   // The board's firmware: the maker's, unless a test runs against another.
   std::string FFirmware = "maker";
+  // Whether the board takes raw-paste, which the link then uses for programs and files.
+  bool FRawPaste = true;
   TBoardSim FSim;
   TBusRecorder FBus;
   fs::path FFlash;
@@ -110,14 +115,37 @@ class SerialBoardTest : public ::testing::Test {
   size_t FSeen = 0;
 };
 
-// The upload, save, view and update paths run against both firmwares: the maker's, whose prompt
-// keeps UTF-8 text, and stock firmware, whose line editor drops everything outside printable ASCII.
-class SerialBoardFirmwareTest : public SerialBoardTest, public ::testing::WithParamInterface<const char*> {
- protected:
-  SerialBoardFirmwareTest() { FFirmware = GetParam(); }
+// The upload, save, view and update paths run against both firmwares, the maker's, whose prompt
+// keeps UTF-8 text, and stock firmware, whose line editor drops everything outside printable ASCII;
+// and both with a board that takes raw-paste and one that refuses it, which is typed the programs.
+struct TBoardKind {
+  const char* Firmware;
+  bool RawPaste;
 };
 
-INSTANTIATE_TEST_SUITE_P(Firmware, SerialBoardFirmwareTest, ::testing::Values("maker", "stock"));
+class SerialBoardFirmwareTest : public SerialBoardTest, public ::testing::WithParamInterface<TBoardKind> {
+ protected:
+  SerialBoardFirmwareTest() {
+    FFirmware = GetParam().Firmware;
+    FRawPaste = GetParam().RawPaste;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Firmware, SerialBoardFirmwareTest,
+                         ::testing::Values(TBoardKind{"maker", true}, TBoardKind{"stock", true}, TBoardKind{"maker", false},
+                                           TBoardKind{"stock", false}),
+                         [](const ::testing::TestParamInfo<TBoardKind>& AInfo) {
+                           return std::string(AInfo.param.Firmware) + (AInfo.param.RawPaste ? "_RawPaste" : "_Prompt");
+                         });
+
+// The paths of the maker's firmware: raw-paste, and typing at the prompt.
+class SerialBoardPathTest : public SerialBoardTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  SerialBoardPathTest() { FRawPaste = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Path, SerialBoardPathTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) { return AInfo.param ? "RawPaste" : "Prompt"; });
 
 const char* const kProgram =
     "s = 'say \"hi\" # not a comment'  # a trailing comment\n"
@@ -136,11 +164,83 @@ const char* const kProgramOutput =
 
 TEST_P(SerialBoardFirmwareTest, RunsAProgramAndShowsItsExactOutput) {
   Mark();
+  const size_t mark = FSeen;
   TSerial::Obj().RunCode(kProgram, true);
-  ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
-  const size_t start = FSeen;
-  ASSERT_TRUE(WaitForText(">>>")) << FTerminal;
-  EXPECT_EQ(FTerminal.substr(start, FSeen - 3 - start), kProgramOutput);
+  if (!FRawPaste) {
+    ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
+    const size_t start = FSeen;
+    ASSERT_TRUE(WaitForText(">>>")) << FTerminal;
+    EXPECT_EQ(FTerminal.substr(start, FSeen - 3 - start), kProgramOutput);
+    return;
+  }
+  // The stop's fresh prompt, the line end of entering the raw REPL, the output and the prompt
+  // again: no framing byte, banner or help line of the raw REPL reaches the terminal.
+  ASSERT_TRUE(WaitForText(kProgramOutput)) << FTerminal;
+  ASSERT_TRUE(WaitForText(">>> ")) << FTerminal;
+  Pump(300ms);
+  EXPECT_EQ(FTerminal.substr(mark), std::string("\r\n>>> \r\n") + kProgramOutput + ">>> ");
+  EXPECT_EQ(TSerial::Obj().Unit()->RawRepl().Mode(), board::TRawRepl::TMode::RawPaste);
+}
+
+// Errors name the lines of the student's own program on both paths, and the board's return to its
+// friendly prompt after a pasted program is no restart. How programs go is learnt once and traced.
+TEST_P(SerialBoardPathTest, ErrorsNameTheProgramsOwnLines) {
+  struct TCase {
+    const char* Description;
+    std::string Line7;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"a name error while it runs", "print(no_such_name)", "NameError"},
+      {"a syntax error", "x = = 1", "SyntaxError"},
+  };
+  foundation::TTraceCapture trace;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Description);
+    Mark();
+    const size_t mark = FSeen;
+    FBus.Messages.clear();
+    const std::string program = "a = 1\n# 주석\n\nif a:\n    b = 2\nprint('six')\n" + row.Line7 + "\nprint('eight')\n";
+    TSerial::Obj().RunCode(program, true);
+    ASSERT_TRUE(WaitForText(row.Error)) << FTerminal;
+    ASSERT_TRUE(WaitForText(">>>")) << FTerminal;
+    Pump(300ms);
+    const std::string shown = FTerminal.substr(mark);
+    EXPECT_NE(shown.find(", line 7"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\neight\r\n"), std::string::npos) << shown;
+    for (const char* framing : {"\x01", "\x04", "raw REPL", "MicroPython v", "Type \"help()\""}) {
+      EXPECT_EQ(shown.find(framing), std::string::npos) << "the terminal shows " << ::testing::PrintToString(framing);
+    }
+    EXPECT_EQ(FBus.Count("OrvexBoardStarted"), 0);
+    EXPECT_EQ(FBus.Count("Refresh"), 0);
+  }
+  EXPECT_EQ(trace.Matching(FRawPaste ? "TRawRepl.Paste - the board takes raw-paste" : "TRawRepl.Paste - the board refused raw-paste").size(), 1u);
+  EXPECT_EQ(trace.Matching("TRawRepl.Paste - ").size(), 1u);
+}
+
+// A Stop while a long program is still being pasted ends it at once, and the board is ready for
+// the next program.
+TEST_F(SerialBoardTest, StopEndsAPasteUnderWay) {
+  TSerial::Obj().Close();
+  FSim.Stop();
+  fs::remove_all(FFlash);
+  Connect("dex", 115200);
+  std::string program;
+  for (int i = 0; i < 2000; ++i) program += "x = " + std::to_string(i) + "  # 긴 프로그램\n";
+  program += "print('finished')\n";
+  Mark();
+  TSerial::Obj().RunCode(program, true);
+  ASSERT_TRUE(WaitFor([] { return TSerial::Obj().Unit()->RawRepl().State() == board::TRawRepl::TState::Pasting; }, 5000ms));
+  Pump(300ms);
+  const auto stop = std::chrono::steady_clock::now();
+  TSerial::Obj().Stop();
+  ASSERT_TRUE(WaitForText("KeyboardInterrupt", 3000ms)) << FTerminal;
+  ASSERT_TRUE(WaitForText(">>>", 3000ms)) << FTerminal;
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, 1000ms);
+  Mark();
+  TSerial::Obj().RunCode("print(6 * 7)", true);
+  ASSERT_TRUE(WaitForText("42\r\n", 5000ms)) << FTerminal;
+  EXPECT_EQ(FTerminal.find("finished"), std::string::npos);
 }
 
 TEST_F(SerialBoardTest, ValueLinesOfTheBoardLibraryReachTheirHandlers) {
@@ -242,6 +342,16 @@ TEST_P(SerialBoardFirmwareTest, NamesAndTextsArriveExactly) {
   }
 }
 
+// A file larger than one pasted piece arrives whole and exact, its Korean text across the pieces'
+// borders included.
+TEST_P(SerialBoardFirmwareTest, ALargeFileArrivesExactly) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * board::kMaxFilePiece; ++i) text += "s" + std::to_string(i) + " = '한국어 텍스트 😀 \\ \\'\\t'\n";
+  TSerial::Obj().SaveToFile("large.py", text, true);
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(FFlash / "large.py") == text; }, 60000ms)) << FTerminal.substr(FSeen);
+  EXPECT_EQ(ReadFile(FFlash / "large.py").size(), text.size());
+}
+
 // Uploading a library file under another name writes it under exactly that name.
 TEST_P(SerialBoardFirmwareTest, UploadsAFileAsANameWithQuotesAndKoreanText) {
   const fs::path library = fs::path(foundation::AppFolder()) / "common" / "py" / "Dex" / "v1.27.0";
@@ -301,10 +411,10 @@ TEST_P(SerialBoardFirmwareTest, ATypedLineWithKoreanTextRunsAndItsEchoStaysReada
 }
 
 // A running program's input() gets a typed line as it is: the maker's firmware keeps its text.
-TEST_F(SerialBoardTest, InputGetsATypedLineAsItIs) {
+TEST_P(SerialBoardPathTest, InputGetsATypedLineAsItIs) {
   Mark();
-  TSerial::Obj().RunCode("name = input('이름? ')\nprint(name + '!')\n", true);
-  ASSERT_TRUE(WaitForText("exec(_codes_)\r\n")) << FTerminal;
+  TSerial::Obj().RunCode("print('시작')\nname = input('이름? ')\nprint(name + '!')\n", true);
+  ASSERT_TRUE(WaitForText("시작\r\n")) << FTerminal;
   // The question has no line end, so the terminal shows it only with the answer's echo.
   ASSERT_TRUE(WaitFor([] { return !TSerial::Obj().Unit()->Parser().AtPrompt(); })) << FTerminal;
   Pump(300ms);
@@ -312,7 +422,7 @@ TEST_F(SerialBoardTest, InputGetsATypedLineAsItIs) {
   EXPECT_TRUE(WaitForText("이름? 홍길동\r\n홍길동!\r\n")) << FTerminal.substr(FSeen);
 }
 
-TEST_F(SerialBoardTest, StopEndsAnEndlessLoop) {
+TEST_P(SerialBoardPathTest, StopEndsAnEndlessLoop) {
   Mark();
   TSerial::Obj().RunCode("import time\nwhile True:\n    print('tick')\n    time.sleep(0.05)\n", true);
   ASSERT_TRUE(WaitForText("tick\r\ntick\r\n")) << FTerminal;
@@ -323,7 +433,7 @@ TEST_F(SerialBoardTest, StopEndsAnEndlessLoop) {
   EXPECT_EQ(FTerminal.find("tick", FSeen), std::string::npos) << FTerminal.substr(FSeen);
 }
 
-TEST_F(SerialBoardTest, ARebootIsRecognisedByItsBanner) {
+TEST_P(SerialBoardPathTest, ARebootIsRecognisedByItsBanner) {
   core::SetBoardType("Kal");
   core::SetBoardVersion("");
   Mark();

@@ -53,6 +53,8 @@ TEST_F(SerialUnitTest, OpeningAnnouncesThePort) {
 }
 
 TEST_F(SerialUnitTest, EachChunkWaitsForTheBoardsAnswer) {
+  // Programs are typed at this board's prompt, so that every chunk shows.
+  FUnit.DisableRawPaste();
   FUnit.RunCode("a = 1\nb = 2\n", true);
   EXPECT_EQ(FBoard.Read(1000ms), "\003");
   // No answer yet: nothing more for well under the 500 ms time-out.
@@ -69,6 +71,44 @@ TEST_F(SerialUnitTest, EachChunkWaitsForTheBoardsAnswer) {
   EXPECT_EQ(FBoard.Read(1000ms), "_codes_ = _codes_ + 'a = 1\\n'\n\r");
   // An unanswered chunk lets the next one go after the time-out.
   EXPECT_EQ(FBoard.Read(1500ms), "_codes_ = _codes_ + 'b = 2\\n'\n\r");
+}
+
+// A board that refuses raw-paste is sent back to its friendly prompt, without its banner reaching
+// the terminal or the bus, and is typed the program; the next program is typed at once.
+TEST_F(SerialUnitTest, ABoardThatRefusesRawPasteIsTypedThePrograms) {
+  FBus.Messages.clear();
+  FUnit.RunCode("a = 1\n", true);
+  EXPECT_EQ(FBoard.Read(1000ms), "\003");
+  FBoard.Print("\r\n>>> ");
+  EXPECT_EQ(FBoard.Read(1000ms), "\x01");
+  FBoard.Print("\r\nraw REPL; CTRL-B to exit\r\n>");
+  EXPECT_EQ(FBoard.Read(1000ms), "\x05" "A\x01");
+  FBoard.Print(std::string("R\x00", 2));
+  EXPECT_EQ(FBoard.Read(1000ms), "\x02");
+  FBoard.Print("\r\nMicroPython v1.27.0 on 2025-12-10; ESP32 module with ESP32\r\nType \"help()\" for more information.\r\n>>> ");
+  EXPECT_EQ(FBoard.Read(1000ms), "_codes_ = ''\n\r");
+  Pump(50ms);
+  EXPECT_EQ(FUnit.Parser().GetText(), "\r\n>>> \r\n>>> ");
+  EXPECT_EQ(FBus.Count("Refresh"), 0);
+
+  FUnit.RunCode("b = 2\n", true);
+  EXPECT_EQ(FBoard.Read(1000ms), "\003");
+  FBoard.Print("\r\n>>> ");
+  EXPECT_EQ(FBoard.Read(1000ms), "_codes_ = ''\n\r");
+}
+
+// A board that does not answer Ctrl-A is typed the program after the wait, and from then on at once.
+TEST_F(SerialUnitTest, ABoardThatDoesNotAnswerIsTypedThePrograms) {
+  foundation::TTraceCapture trace;
+  FUnit.RunCode("a = 1\n", true);
+  EXPECT_EQ(FBoard.Read(1000ms), "\003");
+  FBoard.Print("\r\n>>> ");
+  EXPECT_EQ(FBoard.Read(1000ms), "\x01");
+  EXPECT_EQ(FBoard.Read(1000ms), "");
+  EXPECT_EQ(FBoard.Read(3000ms), "_codes_ = ''\n\r");
+  EXPECT_EQ(trace.Matching("TRawRepl.Paste - the board did not answer").size(), 1u);
+  FBoard.Print("\r\n>>> ");
+  EXPECT_EQ(FBoard.Read(1000ms), "_codes_ = _codes_ + 'a = 1\\n'\n\r");
 }
 
 TEST_F(SerialUnitTest, TextIsUtf8BothWays) {

@@ -24,6 +24,8 @@ class UpdateControlTest : public ::testing::Test {
     core::SetBoardVersion("vupdatetest");
     ASSERT_EQ(core::BoardVersion(), "vupdatetest");
     FControl.OnWriteLn = [this](const std::string& AText) { FSent.push_back(AText); };
+    // The update program is typed line by line here, as for a board without raw-paste.
+    FControl.OnRunProgram = nullptr;
   }
   void TearDown() override { std::filesystem::remove_all(FFolder); }
 
