@@ -61,8 +61,9 @@ void TfmEditor::rp_ViewIsReady(TJsonData& AJsonData) {
 }
 
 void TfmEditor::rp_ShowEditor(TJsonData&) {
-  // The page reads the program from the slots when it starts.
-  frWeb().Load(core::CommonRoot() + "edit.html");
+  // The page reads the program from the slots when it starts, and shows its words in the
+  // program's language, as the block web editor does.
+  frWeb().Load(core::CommonRoot() + "edit.html?language=" + core::Language());
   RestoreAndShow();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/NamedShareMemory.h"
 #include "foundation/TextFiles.h"
 #include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 #include "orvexcode/web/frWeb.h"
 
 namespace windows {
@@ -33,7 +34,7 @@ void TfmSVG::rp_ViewIsReady(TJsonData& AJsonData) {
 }
 
 void TfmSVG::rp_ShowImageEditor(TJsonData&) {
-  frWeb().Load(foundation::AppFolder() + "ImageEditor/index.html");
+  frWeb().Load(foundation::AppFolder() + "ImageEditor/index.html?language=" + core::Language());
   RestoreAndShow();
 }
 

@@ -61,7 +61,7 @@ void TfmSimulation::rp_ShowSimulation(TJsonData& AJsonData) {
     hostLayout->addWidget(FBrowser);
     FHost->show();
   }
-  FAddress = core::CommonRoot() + "simulation/" + AJsonData.GetValues("Page") + "/index.html";
+  FAddress = core::CommonRoot() + "simulation/" + AJsonData.GetValues("Page") + "/index.html?language=" + core::Language();
   FtmStart.start();
 }
 

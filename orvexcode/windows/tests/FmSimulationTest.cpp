@@ -33,7 +33,7 @@ TEST_F(FmSimulationTest, EveryShowingLoadsThePageIntoANewBrowserAfter200ms) {
     EXPECT_EQ(simulation.frameGeometry().center(), main.frameGeometry().center());
     EXPECT_TRUE(simulation.StartTimer().isActive());
     EXPECT_TRUE(browser->url().isEmpty());
-    ASSERT_TRUE(webtest::WaitFor([&] { return browser->url().toString().endsWith("/common/simulation/Led/index.html"); }));
+    ASSERT_TRUE(webtest::WaitFor([&] { return browser->url().toString(QUrl::RemoveQuery).endsWith("/common/simulation/Led/index.html"); }));
     EXPECT_GE(clock.elapsed(), 190);
     if (showing == 0) first = browser;
     if (showing == 1) {
