@@ -74,6 +74,9 @@ TEST(TraceDeathTest, LinesUpToTheEndOfTheProcessAreWritten) {
 // A child split off a busy process (tests run work as another user that way) may trace: it has no
 // writer thread, and whatever lock the parent's writer held at the split stays held in the child.
 TEST(Trace, AChildSplitOffWhileTheWriterWorksNeverHangsOnATraceLine) {
+  // The writer exists before the first split: a child split off while another thread was still
+  // making it would wait for that forever, which is not what this test is about.
+  TraceFlush();
   std::atomic<bool> busy{true};
   std::thread producer([&] {
     // Flushed each time, so the writer stays busy without the queue growing.

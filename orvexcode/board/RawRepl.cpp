@@ -172,8 +172,9 @@ bool TRawRepl::Input(std::string& ABytes) {
   return FChanges != changes;
 }
 
-TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite& AWrite, bool AStopFirst) {
+TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite& AWrite, bool AStopFirst, bool ATakesInput) {
   std::unique_lock lock(FMutex);
+  FTakesInput = ATakesInput;
   const uint64_t aborts = FAborts;
   auto aborted = [&] { return FAborts != aborts; };
   auto write = [&](const std::string& ABytes) {
@@ -285,12 +286,13 @@ TRawRepl::TGate TRawRepl::Gate(bool AIsStop, bool AForPrompt, std::string& AWrit
       return TGate::Wait;
     case TState::Output:
       // A running program takes typed lines (input()) and Ctrl-C; after a Ctrl-C the rest waits
-      // for the friendly prompt.
+      // for the friendly prompt. A program that reads nothing (a file being saved) would swallow a
+      // line typed meanwhile: the line waits for the prompt instead.
       if (AIsStop) {
         FInterrupted = true;
         return TGate::Send;
       }
-      return FInterrupted || AForPrompt ? TGate::Wait : TGate::Send;
+      return FInterrupted || AForPrompt || !FTakesInput ? TGate::Wait : TGate::Send;
     case TState::Idle:
       if (AIsStop) return TGate::Drop;
       SetState(TState::Leaving);

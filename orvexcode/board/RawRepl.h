@@ -65,7 +65,7 @@ class TRawRepl {
   // Fallback: the board does not take raw-paste (it is back at its friendly prompt, or was never
   // away from it), so the program must be typed. Aborted: Abort, or the board restarted, ended it.
   // AStopFirst: a Ctrl-C goes ahead of the Ctrl-A (see MayStopAndPaste).
-  TPasteResult Paste(const std::string& AProgram, const TWrite& AWrite, bool AStopFirst = false);
+  TPasteResult Paste(const std::string& AProgram, const TWrite& AWrite, bool AStopFirst = false, bool ATakesInput = true);
   // Whether a Ctrl-C may go in one write with what starts a paste: the board takes raw-paste and
   // idles at its friendly prompt, where Ctrl-C only prints a fresh prompt.
   bool MayStopAndPaste();
@@ -117,6 +117,7 @@ class TRawRepl {
   int64_t FCredit = 0;     // bytes the board will still take
   uint64_t FAborts = 0;    // counts Abort calls; a paste ends when it changes
   bool FInterrupted = false;  // a Ctrl-C went to the running program
+  bool FTakesInput = true;    // the running program may read typed lines (input())
   std::string FLineStart;  // the start of the line being received, to notice a restart's banner
   std::string FTail;       // the last bytes received at the friendly prompt
 };

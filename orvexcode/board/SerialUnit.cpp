@@ -167,7 +167,8 @@ void TSerialUnit::Paste(TItem AProgram, bool AStopFirst) {
     std::atomic<bool>& Flag;
     ~TDone() { Flag.store(false); }
   } done{FPasting};
-  const TRawRepl::TPasteResult result = FRawRepl.Paste(AProgram.Text, [this](const std::string& ABytes) { FComPort.Write(ABytes); }, AStopFirst);
+  const TRawRepl::TPasteResult result = FRawRepl.Paste(AProgram.Text, [this](const std::string& ABytes) { FComPort.Write(ABytes); }, AStopFirst,
+                                                            AProgram.TakesInput);
   std::scoped_lock lock(FCS);
   if (result == TRawRepl::TPasteResult::Fallback) {
     // Typed at the prompt instead, in the program's place; the pieces that would have followed it
@@ -249,7 +250,7 @@ void TSerialUnit::SaveToFile(const std::string& AFilename, const std::string& AT
   std::vector<TItem> programs;
   for (auto& program : SaveToFilePrograms(AFilename, AText)) {
     const bool first = programs.empty();
-    programs.push_back({std::move(program), true, first ? SaveToFileChunks(AFilename, AText) : TChunks{}, !first});
+    programs.push_back({std::move(program), true, first ? SaveToFileChunks(AFilename, AText) : TChunks{}, !first, false, false});
   }
   QueuePrograms(std::move(programs));
 }

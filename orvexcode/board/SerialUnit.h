@@ -77,6 +77,7 @@ class TSerialUnit {
     TChunks PromptInput;
     bool Continues = false;  // a further piece of the program before it (a large file)
     bool ForPrompt = false;  // a chunk that must not go to a running program
+    bool TakesInput = true;  // a program that may read typed lines (input())
   };
   void Queue(const TChunks& AChunks, bool AClearFirst, bool AForPrompt = false);
   void QueuePrograms(std::vector<TItem> APrograms);
