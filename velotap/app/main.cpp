@@ -1,0 +1,45 @@
+// velotap: the window a student sees after asking for help. Started by OrvexCode as
+//   velotap -id=<question id> [-screen_shot=true]
+// One runs at a time; a second start says so and ends.
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <foundation/Folders.h>
+#include <foundation/NamedMutex.h>
+#include <foundation/Para.h>
+#include <foundation/Trace.h>
+#include <foundation/gui/QtDispatcher.h>
+#include <velotap/docs/DocManager.h>
+
+#include "Core.h"
+#include "FmMain.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(true);
+
+  foundation::TNamedMutex mutex("OrvexIT_Velotap");
+  if (!mutex.Acquired()) {
+    QMessageBox::critical(nullptr, QString::fromUtf8("OrvexIT - 온라인 Q&A"),
+                          QString::fromUtf8("다른 질문이 진행 중입니다. 진행 중인 질문을 먼저 취소하세요."), QMessageBox::Ok);
+    return 1;
+  }
+
+  foundation::InstallDispatcherOnQt();
+  const foundation::TPara& para = foundation::Para();
+  velotap::TQuestionStart start;
+  start.ID = para.SwitchValue("id");
+  // Only the exact text "true" asks for the screenshot.
+  start.ScreenShot = para.SwitchValue("screen_shot") == "true";
+
+  velotap::TCore& core = velotap::TCore::Obj();
+  core.OnTerminateDocuments = [] { velotap::TDocManager::Obj().Terminate(); };
+  {
+    velotap::TfmMain window(start);
+    window.show();
+    app.exec();
+  }
+  core.Finalize();
+  return 0;
+}
