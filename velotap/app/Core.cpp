@@ -1,6 +1,7 @@
 #include "Core.h"
 
 #include <foundation/Trace.h>
+#include <velotap/docs/DocManager.h>
 #include <velotap/text/TextClient.h>
 
 namespace velotap {
@@ -8,6 +9,7 @@ namespace velotap {
 std::atomic<int32_t> TakerID{0};
 
 TCore::TCore() {
+  OnTerminateDocuments = [] { TDocManager::Obj().Terminate(); };
   TTextClient& client = TTextClient::Obj();
   // The client's events fire on its I/O thread; the bus carries them to the main thread.
   client.OnMessage = [this](const foundation::TJsonData& AMessage) { FView.AsyncBroadcast(AMessage); };

@@ -28,7 +28,7 @@ class TCore {
   TView& View() { return FView; }
 
   // Runs during Finalize after the link is down, to withdraw the documents; by default the
-  // document manager's Terminate (the program sets it; tests may too).
+  // document manager's Terminate.
   std::function<void()> OnTerminateDocuments;
 
  private:

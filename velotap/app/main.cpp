@@ -10,7 +10,6 @@
 #include <foundation/Para.h>
 #include <foundation/Trace.h>
 #include <foundation/gui/QtDispatcher.h>
-#include <velotap/docs/DocManager.h>
 
 #include "Core.h"
 #include "FmMain.h"
@@ -34,7 +33,6 @@ int main(int argc, char** argv) {
   start.ScreenShot = para.SwitchValue("screen_shot") == "true";
 
   velotap::TCore& core = velotap::TCore::Obj();
-  core.OnTerminateDocuments = [] { velotap::TDocManager::Obj().Terminate(); };
   {
     velotap::TfmMain window(start);
     window.show();
