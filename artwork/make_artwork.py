@@ -294,11 +294,12 @@ def picture_button(kind):
             for r in (8, 14, 20):
                 f.shape(ring(cx + 4, cy - 6, r, 2.6, 35, 325), WHITE, box=(cx + 4, cy - 30, 96, cy + 18))
         else:
-            # A smiling clock.
+            # A clock: the teacher will come soon.
             f.shape(ring(cx, cy, 22, 4), WHITE)
-            f.shape(union(segment(cx, cy, cx, cy - 13, 3), segment(cx, cy, cx + 9, cy + 4, 3)), WHITE)
-            f.shape(union(ring(cx - 8, cy - 7, 1.6, 3.2), ring(cx + 8, cy - 7, 1.6, 3.2)), WHITE)
-            f.shape(ring(cx, cy + 6, 8, 2.4, 200, 340), WHITE, box=(cx - 12, cy + 6, cx + 12, cy + 20))
+            f.shape(union(segment(cx, cy, cx, cy - 14, 3.4), segment(cx, cy, cx + 10, cy + 5, 3.4)), WHITE)
+            for dx, dy in ((0, -17), (17, 0), (0, 17), (-17, 0)):
+                f.shape(ring(cx + dx, cy + dy, 1, 2.6), WHITE)
+            f.shape(ring(cx, cy, 1.5, 3), base + (255,))
         strip.paste(f, index * 96, 0)
     return strip
 

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
 
   foundation::TNamedMutex mutex("OrvexIT_Velotap");
   if (!mutex.Acquired()) {
+    foundation::Trace("velotap - another question is in progress; this start ends");
+    foundation::TraceFlush();
     QMessageBox::critical(nullptr, QString::fromUtf8("OrvexIT - 온라인 Q&A"),
                           QString::fromUtf8("다른 질문이 진행 중입니다. 진행 중인 질문을 먼저 취소하세요."), QMessageBox::Ok);
     return 1;

@@ -62,7 +62,6 @@ void Shot(QWidget& AWindow, const std::string& AName) {
   const char* folder = std::getenv("ORVEX_SHOTS");
   if (!folder) return;
   std::filesystem::create_directories(folder);
-  QApplication::processEvents();
   AWindow.grab().save(QString::fromStdString(std::string(folder) + "/" + AName + ".png"));
 }
 
