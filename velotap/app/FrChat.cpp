@@ -179,11 +179,15 @@ std::string TfrChat::CleanMessage(const QString& AText) {
   return text.toStdString();
 }
 
+int32_t TfrChat::FontColorOnWire() const {
+  return FFontColorIsSystem ? TTextClient::kWindowTextColor : WireOfColor(FFontColor);
+}
+
 void TfrChat::SendInput() {
   const std::string text = CleanMessage(edMsg->toPlainText());
   edMsg->clear();
   if (text.empty()) return;
-  TTextClient::Obj().sp_Chat(PeerID, text, WireOfColor(FFontColor));
+  TTextClient::Obj().sp_Chat(PeerID, text, FontColorOnWire());
 }
 
 void TfrChat::AddChatLine(QTextEdit* ALog, const TJsonData& AMessage) {
@@ -276,6 +280,7 @@ void TfrChat::lbFontColorClick() {
   const QPoint center = lbFontColor->mapToGlobal(lbFontColor->rect().center());
   TfmSelectColorDialog::ShowColorPicker(center, FFontColor, [this](const QColor& AColor) {
     FFontColor = AColor;
+    FFontColorIsSystem = false;
     lbFontColor->setStyleSheet(QString("color: %1;").arg(AColor.name()));
     QPalette palette = edMsg->palette();
     palette.setColor(QPalette::Text, AColor);

@@ -44,6 +44,8 @@ class TfrChat : public QWidget, public foundation::TBusObserver {
   void lbFontColorClick();
   void btLockClick();
   void miClearClick();
+  // The colour the next message goes out in, as it travels (0x00BBGGRR or the system colour).
+  int32_t FontColorOnWire() const;
 
   static const foundation::THandlerTable& HandlerTable();
   const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
@@ -71,6 +73,9 @@ class TfrChat : public QWidget, public foundation::TBusObserver {
   void SendInput();
   void Alert();
   QColor FFontColor;
+  // Until the student picks a colour the lines go out in the system's window-text colour, which
+  // travels as that system colour, not as its value here.
+  bool FFontColorIsSystem = true;
 };
 
 }  // namespace velotap

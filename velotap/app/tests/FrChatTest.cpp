@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <velotap/app/FrChat.h>
 #include <velotap/app/Option.h>
 #include <velotap/app/SelectColorDialog.h>
+#include <velotap/text/TextClient.h>
 
 namespace velotap {
 namespace {
@@ -95,22 +97,41 @@ TEST_F(ChatFrame, TheSizeCyclesAndSurvivesARestart) {
   EXPECT_EQ(TfrChat::NextFontSize(12), 8) << "a size off the cycle starts it again";
 }
 
+TfmSelectColorDialog* OpenPicker() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* picker = dynamic_cast<TfmSelectColorDialog*>(widget); picker && picker->isVisible()) return picker;
+  return nullptr;
+}
+
 TEST_F(ChatFrame, ThePickersChoiceBecomesTheColourOfTheNextMessages) {
   TfrChat chat;
   chat.show();
-  QColor chosen;
-  auto* picker = TfmSelectColorDialog::ShowColorPicker(QPoint(200, 200), Qt::black, [&](const QColor& AColor) { chosen = AColor; });
-  // The wheel's rim is saturated; its centre is covered by the marker, which keeps the start colour.
+  EXPECT_EQ(chat.FontColorOnWire(), TTextClient::kWindowTextColor) << "the system's colour until one is picked";
+
+  // A click on the marker keeps the starting colour.
+  QTest::mouseClick(chat.lbFontColor, Qt::LeftButton);
+  TfmSelectColorDialog* picker = OpenPicker();
+  ASSERT_TRUE(picker);
+  const QColor start = picker->StartColor();
+  QTest::mouseClick(picker, Qt::LeftButton, {}, TfmSelectColorDialog::MarkerRect().center());
+  EXPECT_EQ(picker->ChosenColor(), start);
+  EXPECT_EQ(picker->ColorAt(QPoint(1, 1)), start) << "outside the wheel: the starting colour";
+  QApplication::processEvents();
+
+  // A click on the wheel's saturated rim chooses that colour for the next messages.
+  QTest::mouseClick(chat.lbFontColor, Qt::LeftButton);
+  picker = OpenPicker();
+  ASSERT_TRUE(picker);
   const QColor rim = picker->ColorAt(QPoint(96, 50));
   EXPECT_GT(rim.saturation(), 200);
-  QTest::mouseMove(picker, QPoint(96, 50));
+  QMouseEvent move(QEvent::MouseMove, QPointF(96, 50), picker->mapToGlobal(QPointF(96, 50)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(picker, &move);
+  EXPECT_EQ(picker->CurrentColor(), rim) << "the middle previews the colour under the pointer";
+  if (const char* folder = std::getenv("ORVEX_SHOTS")) picker->grab().save(QString(folder) + "/7-colour-picker.png");
   QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(96, 50));
-  EXPECT_EQ(chosen, rim);
-
-  picker = TfmSelectColorDialog::ShowColorPicker(QPoint(200, 200), Qt::blue, [&](const QColor& AColor) { chosen = AColor; });
-  QTest::mouseClick(picker, Qt::LeftButton, {}, TfmSelectColorDialog::MarkerRect().center());
-  EXPECT_EQ(chosen, QColor(Qt::blue)) << "a click on the marker keeps the starting colour";
-  EXPECT_EQ(picker->ColorAt(QPoint(1, 1)), QColor(Qt::blue)) << "outside the wheel: the starting colour";
+  EXPECT_EQ(chat.FontColorOnWire(), rim.red() | (rim.green() << 8) | (rim.blue() << 16));
+  EXPECT_EQ(chat.edMsg->palette().color(QPalette::Text), rim);
 }
 
 }  // namespace
