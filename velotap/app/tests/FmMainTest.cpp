@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -108,6 +109,24 @@ struct HelpCall : foundation::TQtApplicationFirst, ::testing::Test {
   std::unique_ptr<callcenter::TServerProcess> Server;
 };
 
+// Answers the next message box with AButton and keeps its text.
+class TBoxAnswer {
+ public:
+  explicit TBoxAnswer(QMessageBox::StandardButton AButton) {
+    QObject::connect(&FPoll, &QTimer::timeout, [this, AButton] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Text = box->text().toStdString();
+        box->button(AButton)->click();
+      }
+    });
+    FPoll.start(50);
+  }
+  std::string Text;
+
+ private:
+  QTimer FPoll;
+};
+
 std::string LogText(QTextEdit* ALog) { return ALog->toPlainText().toStdString(); }
 
 TEST_F(HelpCall, ATeacherTakesTheQuestionAndTheyChatBothWays) {
@@ -170,6 +189,22 @@ TEST_F(HelpCall, ATeacherTakesTheQuestionAndTheyChatBothWays) {
   ASSERT_TRUE(WaitUntil([&] { return LogText(window->frChat->moChatAll).find("둘째 줄") != std::string::npos; }));
   Shot(*window, "4-chat");
 
+  // The teacher asks for remote control; the student says no, then yes (this build then tells the
+  // teacher that remote control failed).
+  const struct {
+    QMessageBox::StandardButton Button;
+    const char* Reply;
+  } answers[] = {{QMessageBox::No, "RemoteCanceled"}, {QMessageBox::Yes, "RemoteError"}};
+  for (const auto& answer : answers) {
+    TBoxAnswer box(answer.Button);
+    teacher->Command("remote " + std::to_string(me));
+    ASSERT_TRUE(WaitUntil([&] { return !box.Text.empty(); })) << answer.Reply;
+    EXPECT_EQ(box.Text, "원격제어 요청이 들어왔습니다. 수락하시겠습니까?");
+    const auto reply = teacher->Take(answer.Reply);
+    ASSERT_TRUE(reply) << answer.Reply;
+    EXPECT_EQ(reply->GetIntegers("from_id"), me);
+  }
+
   teacher->Command("end " + std::to_string(me));
   ASSERT_TRUE(WaitUntil(
       [&] { return LogText(window->frChat->moChatAll).find("상대방이 상담을 종료하였습니다.") != std::string::npos; }));
@@ -216,17 +251,9 @@ TEST_F(HelpCall, ClosingWhileUploadingWithdrawsTheDocumentsAndFilesNothing) {
 TEST_F(HelpCall, AnUnreachableServerIsToldAndTheWindowCloses) {
   std::ofstream(TOption::Obj().IniFileName()) << "[Server]\nHost=127.0.0.1\nPort=1\n";
   auto window = OpenWindow();
-  QString shown;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown = box->text();
-      box->accept();
-    }
-  });
-  poll.start(50);
+  TBoxAnswer box(QMessageBox::Ok);
   ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
-  EXPECT_EQ(shown.toStdString(), "서버에 접속할 수가 없습니다.");
+  EXPECT_EQ(box.Text, "서버에 접속할 수가 없습니다.");
   EXPECT_TRUE(TCore::Obj().IsFinalized());
 }
 
