@@ -205,13 +205,17 @@ void TfmMain::StartUpload() {
     QMetaObject::invokeMethod(
         qApp, [self, task = std::move(ATask)] { if (self) task(); }, Qt::QueuedConnection);
   };
+  // The first line shows at once, so the frame is never empty.
+  UploadLine(QString::fromUtf8(steps.front().Title));
   FUploadThread = std::thread([this, steps, post] {
     bool first = true;
     for (const TStep& step : steps) {
       if (FUploadCanceled) return;
-      const QString title = (first ? QString() : QString("\r\n")) + QString::fromUtf8(step.Title);
+      if (!first) {
+        const QString title = QString("\r\n") + QString::fromUtf8(step.Title);
+        post([this, title] { UploadLine(title); });
+      }
       first = false;
-      post([this, title] { UploadLine(title); });
       if (step.Capture) {
         try {
           CaptureScreenToJpeg(foundation::TempFolder() + step.Filename);

@@ -4,17 +4,38 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
 
 #include <foundation/Folders.h>
 #include <foundation/NamedMutex.h>
 #include <foundation/Para.h>
+#include <foundation/SimpleThread.h>
 #include <foundation/Trace.h>
 #include <foundation/gui/QtDispatcher.h>
 
 #include "Core.h"
 #include "FmMain.h"
 
+namespace {
+
+// As high as an ordinary program asks for, so the chat and the upload keep their pace while the
+// student's other programs run; an ordinary user may only lower its priority, and then the system
+// keeps the current one.
+constexpr int kHighNice = -10;
+
+void RaisePriority() {
+  if (::setpriority(PRIO_PROCESS, 0, kHighNice) != 0)
+    foundation::Trace(std::string("velotap - priority: ") + std::strerror(errno));
+  // The socket clients' I/O threads register with the foundation and follow this level.
+  foundation::SetThreadsPriorityHighest();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  RaisePriority();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(true);
 
