@@ -241,7 +241,7 @@ TEST_F(HelpCall, ClosingWhileUploadingWithdrawsTheDocumentsAndFilesNothing) {
   ASSERT_TRUE(WaitUntil([&] { return window->Screen() == "uploading" && !TfrUpload::Obj().lbMsg->text().isEmpty(); }));
   Shot(*window, "2-uploading");
   EXPECT_TRUE(window->UploadRunning());
-  window->btClose->OnClick();
+  TfrUpload::Obj().btClose->OnClick();  // the close button the student sees on the frame
   EXPECT_FALSE(window->UploadRunning());
   EXPECT_EQ(StoredDocuments(Store), std::set<std::string>{});
   QTest::qWait(300);
