@@ -67,8 +67,9 @@ const foundation::THandlerTable& TfrChat::HandlerTable() {
 
 TfrChat::TfrChat(QWidget* AParent) : QWidget(AParent) {
   setObjectName("frChat");
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setStyleSheet("TfrChat, QWidget#frChat { background: #8C919C; }");
+  // The grey border around the logs.
+  setAutoFillBackground(true);
+  setPalette(QPalette(QColor(0x8C, 0x91, 0x9C)));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(3, 3, 3, 3);
   plMain = new QWidget(this);
