@@ -94,6 +94,11 @@ TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
   ASSERT_NE(server.Port(), 0);
   const std::string ini = std::string(VELOTAP_PROGRAM_PATH) + ".ini";
   std::ofstream(ini) << "[Server]\nHost=127.0.0.1\nPort=" << server.Port() << "\n";
+  // The options file sits beside the program: it goes again however the test ends.
+  struct TRemove {
+    std::string Name;
+    ~TRemove() { std::filesystem::remove(Name); }
+  } removeIni{ini};
   callcenter::TTeacher teacher(server.Port(), "kim", "pw");
   ASSERT_TRUE(teacher.Take("OkLogin"));
 
@@ -119,7 +124,6 @@ TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
   EXPECT_NE(ReadAll(log).find("another question is in progress"), std::string::npos);
   EXPECT_FALSE(teacher.Take("NewQuestion", 2s)) << "the second start files nothing";
   EXPECT_EQ(first.Wait(100ms), -1) << "the first goes on";
-  std::filesystem::remove(ini);
 }
 
 }  // namespace
