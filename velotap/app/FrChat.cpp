@@ -39,6 +39,18 @@ QTextEdit* NewLog(QWidget* AParent) {
 }
 
 // Appends a line at the end; AFollow scrolls to it (off while the student has locked the log).
+// Whether a log shows its selection while another control has the focus.
+void ShowSelectionUnfocused(QTextEdit* ALog, bool AShow) {
+  QPalette palette = ALog->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    palette.setColor(QPalette::Inactive, role,
+                     AShow ? palette.color(QPalette::Active, role)
+                           : (role == QPalette::Highlight ? palette.color(QPalette::Inactive, QPalette::Base)
+                                                          : palette.color(QPalette::Inactive, QPalette::Text)));
+  }
+  ALog->setPalette(palette);
+}
+
 void AppendColoured(QTextEdit* ALog, const QString& AText, const QColor& AColor, bool AFollow) {
   QTextCursor cursor(ALog->document());
   cursor.movePosition(QTextCursor::End);
@@ -48,7 +60,7 @@ void AppendColoured(QTextEdit* ALog, const QString& AText, const QColor& AColor,
   cursor.insertText(AText, format);
   if (!AFollow) return;
   ALog->setTextCursor(cursor);
-  ALog->ensureCursorVisible();
+  ALog->verticalScrollBar()->setValue(ALog->verticalScrollBar()->maximum());
 }
 
 }  // namespace
@@ -84,11 +96,15 @@ TfrChat::TfrChat(QWidget* AParent) : QWidget(AParent) {
   // The three logs share one place; the visible one lies on top.
   auto* logs = new QWidget(plMain);
   auto* logsLayout = new QGridLayout(logs);
+
   logsLayout->setContentsMargins(0, 0, 0, 0);
   moChatUser = NewLog(logs);
   moChatAdmin = NewLog(logs);
   moChatAll = NewLog(logs);
-  for (QTextEdit* log : {moChatUser, moChatAdmin, moChatAll}) logsLayout->addWidget(log, 0, 0);
+  for (QTextEdit* log : {moChatUser, moChatAdmin, moChatAll}) {
+    logsLayout->addWidget(log, 0, 0);
+    ShowSelectionUnfocused(log, true);
+  }
   moChatAll->raise();
   mainLayout->addWidget(logs, 1);
 
@@ -293,10 +309,11 @@ void TfrChat::btLockClick() {
   btLock->SetSwitch(!btLock->Switch());
   // Locked, the logs stop following new lines: the student reads back while the chat goes on.
   for (QTextEdit* log : {moChatUser, moChatAdmin, moChatAll}) {
+    ShowSelectionUnfocused(log, !btLock->Switch());
     if (btLock->Switch()) continue;
     log->setFocus();
     log->moveCursor(QTextCursor::End);
-    log->ensureCursorVisible();
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
   }
   if (!btLock->Switch()) edMsg->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <filesystem>
@@ -76,6 +77,26 @@ TEST_F(ChatFrame, SystemLinesAreRedAndFilteredByTheirPeer) {
   EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::red));
   chat.miClearClick();
   EXPECT_EQ(Text(chat.moChatAll), "");
+}
+
+TEST_F(ChatFrame, TheLockKeepsTheLogWhereTheStudentReadsUntilItIsOpened) {
+  TfrChat chat;
+  chat.resize(320, 300);
+  chat.show();
+  for (int i = 0; i < 60; ++i) chat.AddSystemLine(QString("line %1").arg(i));
+  QScrollBar* bar = chat.moChatAll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum()) << "unlocked, the log follows new lines";
+
+  QTest::mouseClick(chat.btLock, Qt::LeftButton);
+  ASSERT_TRUE(chat.btLock->Switch());
+  bar->setValue(0);
+  chat.AddSystemLine("read back while this comes");
+  EXPECT_EQ(bar->value(), 0);
+
+  QTest::mouseClick(chat.btLock, Qt::LeftButton);
+  EXPECT_FALSE(chat.btLock->Switch());
+  EXPECT_EQ(bar->value(), bar->maximum()) << "opened, it goes to the end";
 }
 
 TEST_F(ChatFrame, TheSizeCyclesAndSurvivesARestart) {
