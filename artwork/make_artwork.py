@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the kit's window artwork into PNG files: the window skin, the title-bar and toolbar
-button strips and the block icons. Only the standard library is used; shapes are described as
+button strips, the block icons and the help call's switches, pictures and colour wheel. Only the standard library is used; shapes are described as
 point tests and anti-aliased by sampling each pixel 4 x 4 times. Run it from anywhere:
     python3 artwork/make_artwork.py
 """
@@ -251,6 +251,77 @@ def block_icon(kind):
     return c
 
 
+# The help call's pictures -----------------------------------------------------------------------
+
+def switch_strip(glyph):
+    """Six 24 x 24 frames: on, on hovered, on disabled, off, off hovered, off disabled."""
+    strip = Canvas(144, 24)
+    on = hex_rgb("#E29709")
+    looks = [
+        (on + (255,), WHITE), (mix(on, (255, 255, 255), 0.25) + (255,), WHITE), ((0x8A, 0x7A, 0x5A, 255), (0xD0, 0xD0, 0xD0, 255)),
+        (None, (0xC9, 0xCD, 0xD6, 255)), ((0x4C, 0x53, 0x64, 255), WHITE), (None, (0x5E, 0x64, 0x72, 255)),
+    ]
+    for index, (background, ink) in enumerate(looks):
+        f = Canvas(24, 24)
+        if background:
+            f.shape(rounded_rect(1, 1, 23, 23, 4), background)
+        if glyph == "pin":
+            f.shape(union(rounded_rect(8, 4, 16, 12, 1.5), polygon([(6, 12), (18, 12), (15, 15), (9, 15)]),
+                          segment(12, 15, 12, 21, 1.8)), ink)
+        else:
+            f.shape(minus(rounded_rect(6, 11, 18, 20, 2), rounded_rect(11, 14, 13, 17, 0.5)), ink)
+            gap = 0 if index < 3 else 4
+            f.shape(ring(12, 10 - gap / 2, 4, 2, 10 if gap else None, 80 if gap else None), ink, box=(0, 0, 24, 12))
+        strip.paste(f, index * 24, 0)
+    return strip
+
+
+def picture_button(kind):
+    """Four 96 x 72 frames (normal, hovered, pressed, disabled) of a friendly illustration."""
+    strip = Canvas(384, 72)
+    sky = hex_rgb("#4F8DD6") if kind == "connecting" else hex_rgb("#5BB07A")
+    for index in range(4):
+        f = Canvas(96, 72)
+        base = [sky, mix(sky, (255, 255, 255), 0.2), mix(sky, (0, 0, 0), 0.2), (0x9A, 0x9E, 0xA8)][index]
+        shift = 1 if index == 2 else 0
+        f.shape(rounded_rect(2, 2 + shift, 94, 70, 14), lambda x, y, b=base: mix(mix(b, (255, 255, 255), 0.25), b, y / 70) + (255,))
+        cx, cy = 48, 36 + shift
+        if kind == "connecting":
+            # A computer whose signal waves reach out.
+            f.shape(rounded_rect(cx - 22, cy - 16, cx + 2, cy + 4, 3), WHITE)
+            f.shape(rounded_rect(cx - 19, cy - 13, cx - 1, cy + 1, 1), base + (255,))
+            f.shape(rounded_rect(cx - 14, cy + 6, cx - 6, cy + 9, 1), WHITE)
+            for r in (8, 14, 20):
+                f.shape(ring(cx + 4, cy - 6, r, 2.6, 35, 325), WHITE, box=(cx + 4, cy - 30, 96, cy + 18))
+        else:
+            # A clock: the teacher will come soon.
+            f.shape(ring(cx, cy, 22, 4), WHITE)
+            f.shape(union(segment(cx, cy, cx, cy - 14, 3.4), segment(cx, cy, cx + 10, cy + 5, 3.4)), WHITE)
+            for dx, dy in ((0, -17), (17, 0), (0, 17), (-17, 0)):
+                f.shape(ring(cx + dx, cy + dy, 1, 2.6), WHITE)
+            f.shape(ring(cx, cy, 1.5, 3), base + (255,))
+        strip.paste(f, index * 96, 0)
+    return strip
+
+
+def colour_wheel():
+    """Hue around the wheel, white at the middle, transparent outside."""
+    size = 100
+    c = Canvas(size, size)
+
+    def color(x, y):
+        dx, dy = x - size / 2, y - size / 2
+        hue = (math.degrees(math.atan2(dy, dx)) % 360) / 60.0
+        sat = min(1.0, math.hypot(dx, dy) / (size / 2 - 2))
+        i = int(hue) % 6
+        f = hue - int(hue)
+        rgb = [(1, f, 0), (1 - f, 1, 0), (0, 1, f), (0, 1 - f, 1), (f, 0, 1), (1, 0, 1 - f)][i]
+        return tuple(round(255 * (1 - sat + sat * v)) for v in rgb) + (255,)
+
+    c.shape(lambda x, y: math.hypot(x - size / 2, y - size / 2) <= size / 2 - 1, color)
+    return c
+
+
 def main():
     skins = os.path.join(HERE, "skins")
     blocks = os.path.join(HERE, "blocks")
@@ -263,6 +334,13 @@ def main():
         toolbar_button(color).save(os.path.join(blocks, "toolbar_" + name + ".png"))
     for index, kind in enumerate(("setup", "execute", "if", "ifelse", "while")):
         block_icon(kind).save(os.path.join(blocks, "block%d_%s.png" % (index, kind)))
+    velotap = os.path.join(HERE, "velotap")
+    os.makedirs(velotap, exist_ok=True)
+    for glyph in ("pin", "lock"):
+        switch_strip(glyph).save(os.path.join(velotap, glyph + ".png"))
+    for kind in ("connecting", "waiting"):
+        picture_button(kind).save(os.path.join(velotap, kind + ".png"))
+    colour_wheel().save(os.path.join(velotap, "wheel.png"))
 
 
 if __name__ == "__main__":

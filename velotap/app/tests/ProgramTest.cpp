@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <TempFolder.h>
+
+#include "ChildProcess.h"
+#include "Peers.h"
+#include "ScopedEnvironment.h"
+#include "TestStore.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadAll(const std::string& AFileName) {
+  std::ifstream file(AFileName);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// An X server of the test's own for the screenshot; Name() is empty when it did not start.
+class TXvfb {
+ public:
+  TXvfb() {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    char c;
+    while (::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    if (!number.empty()) FName = ":" + number;
+  }
+  ~TXvfb() {
+    if (FPid > 0) {
+      ::kill(FPid, SIGTERM);
+      ::waitpid(FPid, nullptr, 0);
+    }
+  }
+  const std::string& Name() const { return FName; }
+
+ private:
+  pid_t FPid = -1;
+  std::string FName;
+};
+
+// Two starts of the program: the first files its question from its command line, the second finds
+// the first running, says so and files nothing, and the first goes on. The first was asked for the
+// screenshot: its picture of the screen reaches the store with the other documents.
+TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
+  foundation::TTempFolder data;
+  std::filesystem::create_directories(data / "run");
+  std::filesystem::create_directories(data / "tmp");
+  quire::test::TScopedEnvironment runtime("XDG_RUNTIME_DIR", data / "run");
+  quire::test::TScopedEnvironment state("XDG_STATE_HOME", data / "state");
+  quire::test::TScopedEnvironment config("XDG_CONFIG_HOME", data / "config");
+  quire::test::TScopedEnvironment temp("TMPDIR", data / "tmp");
+  quire::test::TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  TXvfb xserver;
+  if (xserver.Name().empty()) GTEST_SKIP() << "Xvfb did not start";
+  quire::test::TScopedEnvironment display("DISPLAY", xserver.Name());
+  quire::test::TTestStore store;
+  ASSERT_NE(store.Port(), 0) << "run quire/teststore/setup.sh";
+  std::filesystem::create_directories(data / "config/orvexit");
+  std::ofstream(data / "config/orvexit/store.ini")
+      << "[Store]\nEndpoint=" << store.Endpoint() << "\nDocStoreBucket=" << quire::test::kBucket
+      << "\nDocStoreRegion=" << quire::test::kRegion << "\nDocStoreAccessKeyID=" << quire::test::kAccessKeyID
+      << "\nDocStoreSecretKey=" << quire::test::kSecretKey << "\n";
+  ASSERT_EQ(::chmod((data / "config/orvexit/store.ini").c_str(), 0600), 0);
+  std::ofstream(data / "tmp/first-question.question") << "왜 안 돼요?";
+  ASSERT_TRUE(callcenter::AddTeacher(data.Path(), "kim", "pw"));
+  callcenter::TServerProcess server(data.Path());
+  ASSERT_NE(server.Port(), 0);
+  const std::string ini = std::string(VELOTAP_PROGRAM_PATH) + ".ini";
+  std::ofstream(ini) << "[Server]\nHost=127.0.0.1\nPort=" << server.Port() << "\n";
+  // The options file sits beside the program: it goes again however the test ends.
+  struct TRemove {
+    std::string Name;
+    ~TRemove() { std::filesystem::remove(Name); }
+  } removeIni{ini};
+  callcenter::TTeacher teacher(server.Port(), "kim", "pw");
+  ASSERT_TRUE(teacher.Take("OkLogin"));
+
+  callcenter::TChildProcess first({VELOTAP_PROGRAM_PATH, "-id=first-question", "-screen_shot=true"});
+  const auto question = teacher.Take("NewQuestion", 20s);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->GetValues("doc_id"), "first-question");
+
+  std::filesystem::create_directories(data / "fetched");
+  teacher.Command("fetch first-question " + (data / "fetched"));
+  const auto fetched = teacher.Process().WaitForLine("fetch-done", 30s);
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(*fetched, "fetch-done 2") << "the question and the screenshot; the editor and terminal files were missing";
+  EXPECT_EQ(ReadAll(data / "fetched/first-question.question"), "왜 안 돼요?");
+  EXPECT_EQ(ReadAll(data / "fetched/first-question.jpg").substr(0, 2), "\xFF\xD8") << "a JPEG picture";
+
+  callcenter::TChildProcess second({VELOTAP_PROGRAM_PATH, "-id=second-question"});
+  const std::string log = data / "state/orvexit/velotap.log";
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (ReadAll(log).find("another question is in progress") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(ReadAll(log).find("another question is in progress"), std::string::npos);
+  EXPECT_FALSE(teacher.Take("NewQuestion", 2s)) << "the second start files nothing";
+  EXPECT_EQ(first.Wait(100ms), -1) << "the first goes on";
+}
+
+}  // namespace
