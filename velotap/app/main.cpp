@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -39,6 +41,20 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(true);
 
+  const std::string id = foundation::Para().SwitchValue("id");
+  // The identifier names files in the temporary folder and objects in the store: it is the plain
+  // name OrvexCode makes (letters and digits), never a path.
+  const bool plainID = !id.empty() && std::all_of(id.begin(), id.end(), [](char AChar) {
+    return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') || (AChar >= '0' && AChar <= '9') ||
+           AChar == '_' || AChar == '-';
+  });
+  if (!plainID) {
+    foundation::Trace("velotap - the question identifier \"" + id + "\" is no plain name; nothing is sent");
+    foundation::TraceFlush();
+    std::fprintf(stderr, "velotap: -id= must be a plain name of letters and digits\n");
+    return 2;
+  }
+
   foundation::TNamedMutex mutex("OrvexIT_Velotap");
   if (!mutex.Acquired()) {
     foundation::Trace("velotap - another question is in progress; this start ends");
@@ -51,7 +67,7 @@ int main(int argc, char** argv) {
   foundation::InstallDispatcherOnQt();
   const foundation::TPara& para = foundation::Para();
   velotap::TQuestionStart start;
-  start.ID = para.SwitchValue("id");
+  start.ID = id;
   // Only the exact text "true" asks for the screenshot.
   start.ScreenShot = para.SwitchValue("screen_shot") == "true";
 

@@ -127,3 +127,20 @@ TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The identifier names files and store objects: one that is no plain name ends the program before
+// anything is read, uploaded or shown.
+TEST(Program, AnIdentifierThatIsNoPlainNameEndsTheStart) {
+  foundation::TTempFolder data;
+  quire::test::TScopedEnvironment state("XDG_STATE_HOME", data / "state");
+  quire::test::TScopedEnvironment runtime("XDG_RUNTIME_DIR", data.Path());
+  quire::test::TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  for (const char* id : {"-id=../../etc/passwd", "-id=a/b", "-id=", "-id=x y"}) {
+    callcenter::TChildProcess program({VELOTAP_PROGRAM_PATH, id, "-screen_shot=false"});
+    EXPECT_EQ(program.Wait(20s), 2) << id;
+  }
+}
+
+}  // namespace
