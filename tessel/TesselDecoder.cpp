@@ -10,6 +10,8 @@ namespace {
 
 int Get16(const uint8_t* ASource) { return ASource[0] | ASource[1] << 8; }
 
+constexpr int kMaxPictureSide = 8192;
+
 }  // namespace
 
 TTesselDecoder::TTesselDecoder() : FDecompressor(tjInitDecompress()) {}
@@ -30,6 +32,9 @@ bool TTesselDecoder::Feed(const uint8_t* AFrame, size_t ASize) {
       if (ASize != kFrameStartSize) return false;
       const int width = Get16(data);
       const int height = Get16(data + 2);
+      // The frame comes from the other side of the network: a picture larger than any screen would
+      // only make this side allocate gigabytes.
+      if (width > kMaxPictureSide || height > kMaxPictureSide) return false;
       if (width != FWidth || height != FHeight) {
         FWidth = width;
         FHeight = height;

@@ -110,6 +110,7 @@ TEST(TesselDecoder, RefusesMalformedFramesAndKeepsThePicture) {
   }
   cases.push_back({"unknown type", {3, 0, 200}});
   cases.push_back({"frame start of the wrong length", {5, 0, ftFrameStart, 1, 0}});
+  cases.push_back({"picture larger than any screen", {11, 0, ftFrameStart, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}});
   for (const auto& c : cases) {
     EXPECT_FALSE(decoder.Feed(c.Frame.data(), c.Frame.size())) << c.Description;
   }
