@@ -34,7 +34,14 @@ void TRelaySession::Send(uint8_t AType, const void* AData, size_t ASize) {
   packet[1] = static_cast<uint8_t>(packet.size() >> 8);
   packet[2] = AType;
   if (ASize) std::memcpy(packet.data() + velotap::PACKET_HEADER_SIZE, AData, ASize);
+  FPendingBytes += packet.size();
   FOutgoing.push_back(std::move(packet));
+  if (FPendingBytes > kMaxPendingBytes) {
+    // A peer that sends faster than this side reads would otherwise grow the relay without end.
+    foundation::Trace("TRelaySession - " + FAddress + " does not take its output; closing");
+    Close();
+    return;
+  }
   if (FOutgoing.size() == 1) Write();
 }
 
@@ -49,6 +56,7 @@ void TRelaySession::Write() {
       self->Close();
       return;
     }
+    self->FPendingBytes -= self->FOutgoing.front().size();
     self->FOutgoing.pop_front();
     if (!self->FOutgoing.empty() && !self->FClosed) self->Write();
   });
@@ -94,6 +102,8 @@ void TRelaySession::Tick() {
 
 void TRelaySession::Close() {
   if (FClosed) return;
+  // The owner lets go of the session in its closed handler; it lives until this call returns.
+  auto self = shared_from_this();
   FClosed = true;
   asio::error_code ignored;
   FTimer.cancel();

@@ -3,7 +3,8 @@
 // One connection to the relay: reads whole packets and hands them to its owner, writes packets in
 // the order given, sends a keep-alive every 4 seconds and closes a connection that has been silent
 // for 30 seconds (a client sends its own keep-alive every 4 seconds). A connection whose bytes cannot
-// be framed as packets is closed.
+// be framed as packets is closed, and so is one that does not take its output: more than
+// kMaxPendingBytes waiting to be written.
 // Threading: the relay's I/O thread (one io_context run by one thread).
 
 #include <asio.hpp>
@@ -18,6 +19,8 @@
 #include "velotap/net/PacketReader.h"
 
 namespace relay {
+
+inline constexpr size_t kMaxPendingBytes = 4 * 1024 * 1024;
 
 class TRelaySession : public std::enable_shared_from_this<TRelaySession> {
  public:
@@ -50,6 +53,7 @@ class TRelaySession : public std::enable_shared_from_this<TRelaySession> {
   velotap::TPacketReader FReader;
   std::vector<uint8_t> FBlock;
   std::deque<std::vector<uint8_t>> FOutgoing;
+  size_t FPendingBytes = 0;
   int FSilentTicks = 0;
   bool FClosed = false;
   TPacketEvent FOnPacket;

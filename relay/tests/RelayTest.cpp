@@ -346,3 +346,23 @@ TEST(Relay, JoinAttemptsAreLimitedPerAddress) {
   EXPECT_EQ(TypeOf(other.Receive()), 103);
   EXPECT_FALSE(student.Receive(200));
 }
+
+TEST(Relay, DropsAViewerThatDoesNotTakeTheStream) {
+  TRelayProcess relay;
+  TPair pair(relay.Port());
+  ASSERT_TRUE(pair.ViewerJoined);
+  // Far more than the relay holds for one connection plus what the sockets buffer.
+  const std::vector<uint8_t> frame(32765, 0x5A);
+  bool studentTold = false;
+  for (int i = 0; i < 1500 && !studentTold; ++i) {
+    pair.Student.Send(8, frame);
+    if (i % 100 == 99) studentTold = TypeOf(pair.Student.Receive(0)) == 105;
+  }
+  if (!studentTold) studentTold = TypeOf(pair.Student.Receive()) == 105;
+  EXPECT_TRUE(studentTold);
+  // The viewer reads what reached it, then the end of the connection.
+  while (pair.Viewer.Receive(2000)) {
+  }
+  EXPECT_TRUE(pair.Viewer.Closed());
+  EXPECT_TRUE(relay.Running());
+}
