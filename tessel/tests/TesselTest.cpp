@@ -213,6 +213,36 @@ TEST_F(TesselTest, FramesNeverExceedTheLimitOnNoise) {
   EXPECT_EQ(decoder.BatchesDone(), 1);
 }
 
+TEST_F(TesselTest, CapturesARectangleAtTheGivenPlace) {
+  FPainter.Put(0, 0, kWidth, kHeight, TestPicture());
+  const auto screen = FPainter.Read();
+  struct TCase {
+    const char* Description;
+    int Left, Top;
+    int ExpectedLeft, ExpectedTop;
+  };
+  const TCase cases[] = {
+      {"inside the screen", 150, 20, 150, 20},
+      {"sticking out at the bottom right: moved inside", 600, 400, kWidth - 128, kHeight - 96},
+      {"above and left of the screen: moved inside", -30, -5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    prepareTessel(FHandle, 128, 96);
+    TTesselDecoder decoder;
+    for (const auto& frame : Execute(FHandle, c.Left, c.Top).Frames) {
+      ASSERT_TRUE(decoder.Feed(frame.data(), frame.size())) << c.Description;
+    }
+    ASSERT_EQ(decoder.Width(), 128) << c.Description;
+    ASSERT_EQ(decoder.Height(), 96) << c.Description;
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < 96; ++y) {
+      const auto row = screen.begin() + long(c.ExpectedTop + y) * kWidth + c.ExpectedLeft;
+      expected.insert(expected.end(), row, row + 128);
+    }
+    EXPECT_GT(Psnr(expected, decoder.Pixels()), 30.0) << c.Description;
+  }
+}
+
 TEST(Tessel, WithoutPrepareOrDisplayGivesNoFrames) {
   TTesselHandle handle = createTessel();
   executeTessel(handle, 0, 0);
