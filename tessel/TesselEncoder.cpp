@@ -72,11 +72,18 @@ void TTesselEncoder::Encode(const std::vector<uint32_t>& APixels) {
         const size_t at = static_cast<size_t>(y) * FWidth + left;
         changed = std::memcmp(&APixels[at], &FPrevious[at], sizeof(uint32_t) * width) != 0;
       }
-      if (changed) EncodeTile(APixels, left, top, width, height);
+      if (!changed) continue;
+      EncodeTile(APixels, left, top, width, height);
+      // Only the changed tiles are copied into the earlier picture: on a mostly still screen that
+      // spares copying the whole picture each batch.
+      for (int y = top; !all && y < top + height; ++y) {
+        const size_t at = static_cast<size_t>(y) * FWidth + left;
+        std::memcpy(&FPrevious[at], &APixels[at], sizeof(uint32_t) * width);
+      }
     }
   }
   AddFrame(ftFrameEnd, 0);
-  FPrevious = APixels;
+  if (all) FPrevious = APixels;
 }
 
 void TTesselEncoder::EncodeTile(const std::vector<uint32_t>& APixels, int ALeft, int ATop, int AWidth, int AHeight) {
