@@ -10,6 +10,7 @@ packages=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libpcre2-dev libasio-dev zlib1g-dev libjpeg62-turbo-dev
+  libturbojpeg0-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-nanum qt6-webengine-dev
   libqscintilla2-qt6-dev fonts-nanum-coding libsqlite3-dev libsodium-dev
   python3 nodejs npm cmark xvfb xauth

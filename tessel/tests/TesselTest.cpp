@@ -1,0 +1,251 @@
+#include "tessel/Tessel.h"
+#include "tessel/TesselDecoder.h"
+#include "tessel/TesselUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Xvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace tessel;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+struct TBatch {
+  std::vector<std::vector<uint8_t>> Frames;
+  size_t Bytes = 0;
+};
+
+TBatch Execute(TTesselHandle AHandle, int ALeft = 0, int ATop = 0) {
+  executeTessel(AHandle, ALeft, ATop);
+  TBatch batch;
+  while (const auto* frame = static_cast<const uint8_t*>(getDeskFrame(AHandle))) {
+    const size_t size = frame[0] | frame[1] << 8;
+    batch.Frames.emplace_back(frame, frame + size);
+    batch.Bytes += size;
+  }
+  return batch;
+}
+
+// The (left, top) of every tile frame of the batch.
+std::set<std::pair<int, int>> Tiles(const TBatch& ABatch) {
+  std::set<std::pair<int, int>> tiles;
+  for (const auto& frame : ABatch.Frames) {
+    if (frame[2] == ftJpeg || frame[2] == ftBitmap || frame[2] == ftPixel) {
+      tiles.insert({frame[3] | frame[4] << 8, frame[5] | frame[6] << 8});
+    }
+  }
+  return tiles;
+}
+
+double Psnr(const std::vector<uint32_t>& AExpected, const std::vector<uint32_t>& AGot) {
+  double sum = 0;
+  for (size_t i = 0; i < AExpected.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      const double d = double(AExpected[i] >> shift & 0xFF) - double(AGot[i] >> shift & 0xFF);
+      sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * double(AExpected.size()));
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Draws on the root window of the test's display through a connection of the test's own.
+class TPainter {
+ public:
+  explicit TPainter(const std::string& ADisplay) : FDisplay(XOpenDisplay(ADisplay.c_str())) {}
+  ~TPainter() {
+    if (FDisplay) XCloseDisplay(FDisplay);
+  }
+  bool Ok() const { return FDisplay != nullptr; }
+
+  // APixels are 0x00RRGGBB, AWidth x AHeight.
+  void Put(int ALeft, int ATop, int AWidth, int AHeight, std::vector<uint32_t> APixels) {
+    const int screen = DefaultScreen(FDisplay);
+    XImage* image = XCreateImage(FDisplay, DefaultVisual(FDisplay, screen), 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(APixels.data()), unsigned(AWidth), unsigned(AHeight), 32, 0);
+    XPutImage(FDisplay, DefaultRootWindow(FDisplay), DefaultGC(FDisplay, screen), image, 0, 0, ALeft, ATop,
+              unsigned(AWidth), unsigned(AHeight));
+    XSync(FDisplay, False);
+    image->data = nullptr;
+    XDestroyImage(image);
+  }
+  std::vector<uint32_t> Read() {
+    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels[size_t(y) * kWidth + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+ private:
+  Display* FDisplay;
+};
+
+// A test picture like a desktop: flat panels, soft gradients, and dark "text" strokes.
+std::vector<uint32_t> TestPicture() {
+  std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t colour;
+      if (y < 40) {
+        colour = 0x2050A0;
+      } else if (x < 200) {
+        colour = uint32_t(x) << 16 | uint32_t(y / 2) << 8 | uint32_t(255 - x);
+      } else {
+        colour = 0xF0F0F0;
+        if ((y / 12) % 2 == 0 && (x / 3 + y) % 7 < 2) colour = 0x202020;
+      }
+      pixels[size_t(y) * kWidth + x] = colour;
+    }
+  }
+  return pixels;
+}
+
+class TesselTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(FXvfb.Name().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", FXvfb.Name().c_str(), 1);
+    ASSERT_TRUE(FPainter.Ok());
+    FHandle = createTessel();
+    setSpeed(FHandle, 1);
+    prepareTessel(FHandle, kWidth, kHeight);
+  }
+  void TearDown() override { releaseTessel(FHandle); }
+
+  TXvfb FXvfb{kWidth, kHeight};
+  TPainter FPainter{FXvfb.Name()};
+  TTesselHandle FHandle = nullptr;
+};
+
+void ExpectWellFormed(const TBatch& ABatch) {
+  ASSERT_GE(ABatch.Frames.size(), 2u);
+  EXPECT_EQ(ABatch.Frames.front()[2], ftFrameStart);
+  EXPECT_EQ(ABatch.Frames.front().size(), size_t(kFrameStartSize));
+  EXPECT_EQ(ABatch.Frames.back()[2], ftFrameEnd);
+  for (const auto& frame : ABatch.Frames) {
+    EXPECT_GE(frame.size(), size_t(kFrameHeaderSize));
+    EXPECT_LE(frame.size(), size_t(kMaxFrameSize));
+  }
+}
+
+}  // namespace
+
+TEST_F(TesselTest, DecodedPictureMatchesTheScreen) {
+  FPainter.Put(0, 0, kWidth, kHeight, TestPicture());
+  TTesselDecoder decoder;
+  const TBatch first = Execute(FHandle);
+  ExpectWellFormed(first);
+  // The first batch after prepare carries every tile.
+  EXPECT_EQ(Tiles(first).size(), size_t((kWidth / 64) * ((kHeight + 63) / 64)));
+  for (const auto& frame : first.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
+  ASSERT_EQ(decoder.Width(), kWidth);
+  ASSERT_EQ(decoder.Height(), kHeight);
+  EXPECT_GT(Psnr(FPainter.Read(), decoder.Pixels()), 30.0);
+
+  // A change applied on top of the earlier picture keeps the two in step.
+  std::vector<uint32_t> square(64 * 64);
+  for (int i = 0; i < 64 * 64; ++i) square[size_t(i)] = (i % 64) * 4 << 8 | 0xC00000;
+  FPainter.Put(300, 200, 64, 64, square);
+  for (const auto& frame : Execute(FHandle).Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
+  EXPECT_EQ(decoder.BatchesDone(), 2);
+  EXPECT_GT(Psnr(FPainter.Read(), decoder.Pixels()), 30.0);
+}
+
+TEST_F(TesselTest, BatchAfterNoChangeIsTiny) {
+  FPainter.Put(0, 0, kWidth, kHeight, TestPicture());
+  Execute(FHandle);
+  const TBatch again = Execute(FHandle);
+  ExpectWellFormed(again);
+  EXPECT_EQ(again.Frames.size(), 2u);
+  EXPECT_LE(again.Bytes, 16u);
+}
+
+TEST_F(TesselTest, ChangedAreaSendsOnlyTheTilesItTouches) {
+  FPainter.Put(0, 0, kWidth, kHeight, TestPicture());
+  Execute(FHandle);
+  struct TCase {
+    const char* Description;
+    int Left, Top;
+    std::set<std::pair<int, int>> Tiles;
+  };
+  const TCase cases[] = {
+      {"aligned on the grid", 128, 64, {{128, 64}}},
+      {"across four tiles", 100, 70, {{64, 64}, {128, 64}, {64, 128}, {128, 128}}},
+      {"in the cut-off bottom row", 576, 416, {{576, 448}, {576, 384}}},
+  };
+  uint32_t colour = 0x00FF00;
+  for (const auto& c : cases) {
+    colour ^= 0x3377AA;
+    FPainter.Put(c.Left, c.Top, 64, 64, std::vector<uint32_t>(64 * 64, colour));
+    const TBatch batch = Execute(FHandle);
+    ExpectWellFormed(batch);
+    EXPECT_EQ(Tiles(batch), c.Tiles) << c.Description;
+  }
+}
+
+TEST_F(TesselTest, FramesNeverExceedTheLimitOnNoise) {
+  setSpeed(FHandle, 0);
+  std::mt19937 random(7);
+  std::vector<uint32_t> noise(size_t(kWidth) * kHeight);
+  for (auto& pixel : noise) pixel = random() & 0xFFFFFF;
+  FPainter.Put(0, 0, kWidth, kHeight, noise);
+  const TBatch batch = Execute(FHandle);
+  ExpectWellFormed(batch);
+  TTesselDecoder decoder;
+  for (const auto& frame : batch.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
+  EXPECT_EQ(decoder.BatchesDone(), 1);
+}
+
+TEST_F(TesselTest, CapturesARectangleAtTheGivenPlace) {
+  FPainter.Put(0, 0, kWidth, kHeight, TestPicture());
+  const auto screen = FPainter.Read();
+  struct TCase {
+    const char* Description;
+    int Left, Top;
+    int ExpectedLeft, ExpectedTop;
+  };
+  const TCase cases[] = {
+      {"inside the screen", 150, 20, 150, 20},
+      {"sticking out at the bottom right: moved inside", 600, 400, kWidth - 128, kHeight - 96},
+      {"above and left of the screen: moved inside", -30, -5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    prepareTessel(FHandle, 128, 96);
+    TTesselDecoder decoder;
+    for (const auto& frame : Execute(FHandle, c.Left, c.Top).Frames) {
+      ASSERT_TRUE(decoder.Feed(frame.data(), frame.size())) << c.Description;
+    }
+    ASSERT_EQ(decoder.Width(), 128) << c.Description;
+    ASSERT_EQ(decoder.Height(), 96) << c.Description;
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < 96; ++y) {
+      const auto row = screen.begin() + long(c.ExpectedTop + y) * kWidth + c.ExpectedLeft;
+      expected.insert(expected.end(), row, row + 128);
+    }
+    EXPECT_GT(Psnr(expected, decoder.Pixels()), 30.0) << c.Description;
+  }
+}
+
+TEST(Tessel, WithoutPrepareOrDisplayGivesNoFrames) {
+  TTesselHandle handle = createTessel();
+  executeTessel(handle, 0, 0);
+  EXPECT_EQ(getDeskFrame(handle), nullptr);
+  releaseTessel(handle);
+}

@@ -1,0 +1,36 @@
+#include "Xvfb.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+TXvfb::TXvfb(int AWidth, int AHeight) {
+  int ready[2];
+  if (::pipe(ready) != 0) return;
+  FPid = ::fork();
+  if (FPid == 0) {
+    ::close(ready[0]);
+    const std::string fd = std::to_string(ready[1]);
+    const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-br", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  // The server writes its display number once it accepts clients.
+  std::string number;
+  pollfd wait{ready[0], POLLIN, 0};
+  char c;
+  while (::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(ready[0]);
+  if (!number.empty()) FName = ":" + number;
+}
+
+TXvfb::~TXvfb() {
+  if (FPid > 0) {
+    ::kill(FPid, SIGTERM);
+    ::waitpid(FPid, nullptr, 0);
+  }
+}
