@@ -17,6 +17,7 @@
 #include "Peers.h"
 #include "ScopedEnvironment.h"
 #include "TestStore.h"
+#include "Xvfb.h"
 
 namespace {
 
@@ -28,42 +29,6 @@ std::string ReadAll(const std::string& AFileName) {
   text << file.rdbuf();
   return text.str();
 }
-
-// An X server of the test's own for the screenshot; Name() is empty when it did not start.
-class TXvfb {
- public:
-  TXvfb() {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    pollfd wait{ready[0], POLLIN, 0};
-    char c;
-    while (::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(ready[0]);
-    if (!number.empty()) FName = ":" + number;
-  }
-  ~TXvfb() {
-    if (FPid > 0) {
-      ::kill(FPid, SIGTERM);
-      ::waitpid(FPid, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return FName; }
-
- private:
-  pid_t FPid = -1;
-  std::string FName;
-};
 
 // Two starts of the program: the first files its question from its command line, the second finds
 // the first running, says so and files nothing, and the first goes on. The first was asked for the
@@ -77,7 +42,7 @@ TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
   quire::test::TScopedEnvironment config("XDG_CONFIG_HOME", data / "config");
   quire::test::TScopedEnvironment temp("TMPDIR", data / "tmp");
   quire::test::TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
-  TXvfb xserver;
+  TXvfb xserver(640, 480);
   if (xserver.Name().empty()) GTEST_SKIP() << "Xvfb did not start";
   quire::test::TScopedEnvironment display("DISPLAY", xserver.Name());
   quire::test::TTestStore store;

@@ -19,6 +19,7 @@
 
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
+#include "Xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,43 +31,6 @@ namespace {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-
-// An X server of the test's own, 640x480 at 24 bits with a black root window.
-class TXvfb {
- public:
-  TXvfb() {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
-      const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-br", "-nolisten", "tcp",
-               "-nolisten", "unix", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    pollfd wait{ready[0], POLLIN, 0};
-    char c;
-    while (::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(ready[0]);
-    if (!number.empty()) FName = ":" + number;
-  }
-  ~TXvfb() {
-    if (FPid > 0) {
-      ::kill(FPid, SIGTERM);
-      ::waitpid(FPid, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return FName; }
-
- private:
-  pid_t FPid = -1;
-  std::string FName;
-};
 
 // The test's own X client: a window with a red left half and a blue right half, and a pointer of 16x16
 // green pixels with its hot spot at (3, 4).
@@ -212,7 +176,7 @@ class ScreenCapture : public ::testing::Test {
     ASSERT_TRUE(FScene->Ok());
   }
 
-  TXvfb FServer;
+  TXvfb FServer{kScreenWidth, kScreenHeight};
   std::unique_ptr<quire::test::TScopedEnvironment> FDisplayVariable;
   std::unique_ptr<TScene> FScene;
   foundation::TTempFolder FFolder;
