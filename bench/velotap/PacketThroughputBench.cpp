@@ -2,11 +2,13 @@
 // same packets in the same run, for 1 KiB and 16 KiB packets. Prints MB/s of each and their ratio.
 //   velotap_packet_throughput_bench [megabytes per run, default 256]
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -79,6 +81,11 @@ double RunPlain(const velotap::TPacket& APacket, size_t ACount) {
   return double(got) / duration<double>(steady_clock::now() - start).count() / 1e6;
 }
 
+double Median(std::vector<double> AValues) {
+  std::sort(AValues.begin(), AValues.end());
+  return AValues[AValues.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,13 +94,14 @@ int main(int argc, char** argv) {
   for (int size : {1024, 16384}) {
     auto packet = velotap::GetPacket(7, std::string(size_t(size - 3), 'x'));
     const size_t count = megabytes * 1000000 / size_t(size);
-    // Alternate the two and keep each one's best of three, so that a busy moment of the machine
-    // does not decide the ratio.
-    double client = 0, plain = 0;
-    for (int round = 0; round < 3; ++round) {
-      plain = std::max(plain, RunPlain(*packet, count));
-      client = std::max(client, RunClient(*packet, count));
+    // The two take turns, so that a busy moment of the machine weighs on both; each one's median of
+    // five runs is reported.
+    std::vector<double> clients, plains;
+    for (int round = 0; round < 5; ++round) {
+      plains.push_back(RunPlain(*packet, count));
+      clients.push_back(RunClient(*packet, count));
     }
+    const double client = Median(clients), plain = Median(plains);
     std::printf("%6d-byte packets: client %8.1f MB/s, plain %8.1f MB/s, ratio %.2f\n", size, client, plain,
                 client / plain);
   }
