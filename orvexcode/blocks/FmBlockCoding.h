@@ -12,6 +12,7 @@
 #include "foundation/BusObserver.h"
 #include "foundation/gui/BitmapButton.h"
 #include "foundation/gui/BitmapWindow.h"
+#include "foundation/gui/SkinnedCaption.h"
 #include "orvexcode/blocks/FrBlockCoding.h"
 
 namespace blocks {
@@ -29,7 +30,7 @@ class TfmBlockCoding : public QWidget, public foundation::TBusObserver {
   void btFullScreenClick();
 
   TfrBlockCoding& Frame() { return *FFrame; }
-  foundation::TBitmapWindow& BitmapWindow() { return *FBitmapWindow; }
+  foundation::TBitmapWindow& BitmapWindow() { return *FCaption.BitmapWindow; }
 
   static const foundation::THandlerTable& HandlerTable();
   const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
@@ -40,14 +41,7 @@ class TfmBlockCoding : public QWidget, public foundation::TBusObserver {
   void resizeEvent(QResizeEvent* AEvent) override;
 
  private:
-  foundation::TBitmapButton* AddTitleButton(const char* AName, const QString& AStrip);
-
-  foundation::TBitmapWindow* FBitmapWindow;
-  QLabel* FlbTitle;
-  QWidget* FplClient;
-  foundation::TBitmapButton* FbtClose;
-  foundation::TBitmapButton* FbtMinimize;
-  foundation::TBitmapButton* FbtFullScreen;
+  foundation::TSkinnedCaption FCaption;
   TfrBlockCoding* FFrame;  // owned by plClient
 };
 

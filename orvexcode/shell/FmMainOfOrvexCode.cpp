@@ -46,7 +46,8 @@ void Call(const std::function<F>& AFunction, A&&... AArguments) {
 }  // namespace
 
 TfmMainOfOrvexCode::TfmMainOfOrvexCode(TBoardLink ABoard, QWidget* AParent)
-    : foundation::TMultiLanguageForm(AParent, Qt::Window | Qt::FramelessWindowHint), FBoard(std::move(ABoard)) {
+    : foundation::TMultiLanguageForm(AParent, Qt::Window | Qt::FramelessWindowHint), FBoard(std::move(ABoard)),
+      FCaption(*this, QString()) {
   setObjectName("fmMainOfOrvexCode");
   setWindowTitle("OrvexCode");
   QPalette background = palette();
@@ -61,30 +62,11 @@ TfmMainOfOrvexCode::TfmMainOfOrvexCode(TBoardLink ABoard, QWidget* AParent)
   foundation::SetCurrentLanguageSource([] { return core::Language(); });
   foundation::LoadLanguageStrings(core::Language());
 
-  FBitmapWindow = new foundation::TBitmapWindow(this);
-  FBitmapWindow->setObjectName("BitmapWindow");
-  FBitmapWindow->SetBitmap(foundation::SkinImage("window"));
-  FBitmapWindow->SetActiveMouse(true);
-
-  FlbTitle = new QLabel(Q(core::ProductName()), FBitmapWindow);
-  FlbTitle->setObjectName("lbTitle");
-  QFont titleFont = FlbTitle->font();
-  titleFont.setBold(true);
-  titleFont.setPixelSize(13);
-  FlbTitle->setFont(titleFont);
-  QPalette titlePalette = FlbTitle->palette();
-  titlePalette.setColor(QPalette::WindowText, Qt::white);
-  FlbTitle->setPalette(titlePalette);
-  FlbTitle->move(34, 9);
-  FlbTitle->setMinimumWidth(600);
-  // The title is part of the caption: presses on it move the window like the skin around it.
-  FlbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-  FplClient = new QWidget(FBitmapWindow);
-  FplClient->setObjectName("plClient");
-  auto* clientLayout = new QVBoxLayout(FplClient);
+  FCaption.Title->setText(Q(core::ProductName()));
+  FCaption.Title->setMinimumWidth(600);
+  auto* clientLayout = new QVBoxLayout(FCaption.ClientPanel);
   clientLayout->setContentsMargins(0, 0, 0, 0);
-  FSplitter1 = new QSplitter(Qt::Vertical, FplClient);
+  FSplitter1 = new QSplitter(Qt::Vertical, FCaption.ClientPanel);
   FSplitter1->setObjectName("Splitter1");
   FSplitter1->setHandleWidth(3);
   FSplitter1->setChildrenCollapsible(false);
@@ -110,12 +92,9 @@ TfmMainOfOrvexCode::TfmMainOfOrvexCode(TBoardLink ABoard, QWidget* AParent)
   FSplitter1->setStretchFactor(1, 0);
   FSplitter1->setSizes({kDesignHeight - 39 - kTerminalHeight - 3, kTerminalHeight});
 
-  FbtMinimize = AddTitleButton("btMinimize", "minimize");
-  FbtFullScreen = AddTitleButton("btFullScreen", "maximize");
-  FbtClose = AddTitleButton("btClose", "close");
-  FbtMinimize->OnClick = [this] { btMinimizeClick(); };
-  FbtFullScreen->OnClick = [this] { btFullScreenClick(); };
-  FbtClose->OnClick = [this] { btCloseClick(); };
+  FCaption.MinimizeButton->OnClick = [this] { btMinimizeClick(); };
+  FCaption.FullScreenButton->OnClick = [this] { btFullScreenClick(); };
+  FCaption.CloseButton->OnClick = [this] { btCloseClick(); };
 
   FtmClose.setObjectName("tmClose");
   FtmClose.setInterval(1000);
@@ -146,21 +125,8 @@ TfmMainOfOrvexCode::~TfmMainOfOrvexCode() {
   FUDPSocket.reset();
 }
 
-foundation::TBitmapButton* TfmMainOfOrvexCode::AddTitleButton(const char* AName, const QString& AStrip) {
-  auto* button = new foundation::TBitmapButton(FBitmapWindow);
-  button->setObjectName(AName);
-  button->SetBitmap(foundation::SkinImage(AStrip));
-  return button;
-}
-
 void TfmMainOfOrvexCode::resizeEvent(QResizeEvent* AEvent) {
-  const int w = width(), h = height();
-  FBitmapWindow->setGeometry(0, 0, w, h);
-  FplClient->setGeometry(5, 34, w - 10, h - 39);
-  // 942, 968 and 994 from the left at the design width of 1024, anchored to the right edge.
-  FbtMinimize->move(w - 82, 4);
-  FbtFullScreen->move(w - 56, 4);
-  FbtClose->move(w - 30, 4);
+  FCaption.Layout(width(), height());
   QWidget::resizeEvent(AEvent);
 }
 
@@ -349,9 +315,9 @@ void TfmMainOfOrvexCode::rp_SetCountry(TJsonData& AJsonData) {
 void TfmMainOfOrvexCode::rp_ViewIsReady(TJsonData&) { Call(FWeb.Prepare); }
 
 void TfmMainOfOrvexCode::rp_Refresh(TJsonData&) {
-  FlbTitle->setText(Q(core::ProductName() +
+  FCaption.Title->setText(Q(core::ProductName() +
                       foundation::Format(" (%s - %s)", core::BoardType().c_str(), core::BoardVersion().c_str())));
-  FlbTitle->adjustSize();
+  FCaption.Title->adjustSize();
   Call(FWeb.RefreshContent);
 }
 

@@ -23,6 +23,7 @@
 #include "WebFrameLink.h"
 #include "foundation/gui/BitmapButton.h"
 #include "foundation/gui/BitmapWindow.h"
+#include "foundation/gui/SkinnedCaption.h"
 #include "foundation/gui/MultiLanguage.h"
 
 namespace board {
@@ -81,7 +82,7 @@ class TfmMainOfOrvexCode : public foundation::TMultiLanguageForm {
   QWidget& TerminalHost() { return *FplTerminal; }
   TWebFrameLink& Web() { return FWeb; }
   TTerminalFrameLink& Terminal() { return FTerminal; }
-  QLabel& TitleLabel() { return *FlbTitle; }
+  QLabel& TitleLabel() { return *FCaption.Title; }
   QTimer& CloseTimer() { return FtmClose; }
   void SetHelpSender(THelpSender ASender) { FHelpSender = std::move(ASender); }
 
@@ -109,7 +110,6 @@ class TfmMainOfOrvexCode : public foundation::TMultiLanguageForm {
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
-  foundation::TBitmapButton* AddTitleButton(const char* AName, const QString& AStrip);
   void FormKeyDown(int AKey, Qt::KeyboardModifiers AModifiers);
 
   TBoardLink FBoard;
@@ -119,12 +119,7 @@ class TfmMainOfOrvexCode : public foundation::TMultiLanguageForm {
   TBoardStartWatch FBoardStart;  // FTickAfterBoot
   std::unique_ptr<board::TUDPSocket> FUDPSocket;
 
-  foundation::TBitmapWindow* FBitmapWindow;
-  QLabel* FlbTitle;
-  foundation::TBitmapButton* FbtClose;
-  foundation::TBitmapButton* FbtFullScreen;
-  foundation::TBitmapButton* FbtMinimize;
-  QWidget* FplClient;
+  foundation::TSkinnedCaption FCaption;
   QSplitter* FSplitter1;
   QWidget* FplWeb;
   QWidget* FplTerminal;

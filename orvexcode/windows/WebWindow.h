@@ -13,6 +13,7 @@
 
 #include "foundation/gui/BitmapButton.h"
 #include "foundation/gui/BitmapWindow.h"
+#include "foundation/gui/SkinnedCaption.h"
 #include "foundation/gui/MultiLanguage.h"
 
 namespace web {
@@ -27,7 +28,7 @@ class TWebWindow : public foundation::TMultiLanguageForm {
   ~TWebWindow() override;
 
   web::TfrWeb& frWeb() { return *FfrWeb; }
-  QLabel& TitleLabel() { return *FlbTitle; }
+  QLabel& TitleLabel() { return *FCaption.Title; }
   int DefaultWidth() const { return FDefaultWidth; }
   int DefaultHeight() const { return FDefaultHeight; }
 
@@ -51,17 +52,10 @@ class TWebWindow : public foundation::TMultiLanguageForm {
   virtual void FormShow() {}
 
  private:
-  foundation::TBitmapButton* AddTitleButton(const char* AName, const QString& AStrip);
-
   const int FDefaultWidth;
   const int FDefaultHeight;
   bool FWasShown = false;
-  foundation::TBitmapWindow* FBitmapWindow;
-  QLabel* FlbTitle;
-  QWidget* FplClient;
-  foundation::TBitmapButton* FbtClose;
-  foundation::TBitmapButton* FbtFullScreen;
-  foundation::TBitmapButton* FbtMinimize;
+  foundation::TSkinnedCaption FCaption;
   web::TfrWeb* FfrWeb;
 };
 
