@@ -22,6 +22,7 @@
 #include <velotap/remote/VirtualKeys.h>
 
 #include "RemoteTestSupport.h"
+#include "TestDisplay.h"
 
 namespace velotap {
 namespace {

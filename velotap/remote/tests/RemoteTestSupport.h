@@ -22,11 +22,6 @@ typedef struct _XDisplay Display;
 
 namespace velotap {
 
-// Every test of the program runs against one X server of its own of this size, which is $DISPLAY.
-inline constexpr int kTestScreenWidth = 640;
-inline constexpr int kTestScreenHeight = 480;
-const std::string& TestDisplay();
-
 // The relay program on a free port; gone with the object.
 class TRelayProcess {
  public:

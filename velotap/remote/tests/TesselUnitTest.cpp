@@ -11,6 +11,7 @@
 #include <velotap/remote/TesselUnit.h>
 
 #include "RemoteTestSupport.h"
+#include "TestDisplay.h"
 
 namespace velotap {
 namespace {
