@@ -50,29 +50,33 @@ bool TInputReplay::Open() {
 }
 
 unsigned TInputReplay::KeyCodeOf(unsigned long AKeySym) {
-  if (auto bound = FBoundKeys.find(AKeySym); bound != FBoundKeys.end()) return bound->second;
-  if (const KeyCode code = XKeysymToKeycode(FDisplay, AKeySym)) return code;
-  // The keyboard map has no key for it (a Korean key on a US map, say): take a keycode that has no
-  // keysym at all and give it this one.
-  int minCode = 0;
-  int maxCode = 0;
-  XDisplayKeycodes(FDisplay, &minCode, &maxCode);
-  int perCode = 0;
-  KeySym* map = XGetKeyboardMapping(FDisplay, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-  if (!map) return 0;
-  unsigned spare = 0;
-  for (int code = maxCode; code >= minCode && !spare; --code) {
-    bool empty = true;
-    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
-    if (empty) spare = unsigned(code);
+  if (auto known = FKeyCodes.find(AKeySym); known != FKeyCodes.end()) return known->second;
+  // Xlib prefers a key that gives the keysym without modifiers, which is what the viewer means: it
+  // sends its modifiers as keys of their own.
+  unsigned code = XKeysymToKeycode(FDisplay, AKeySym);
+  if (!code) {
+    // The keyboard map has no key for it (F24 on a PC map, say): take a keycode that has no keysym
+    // at all and give it this one. Xlib's own copy of the map does not learn of the change, so the
+    // keycode is remembered here.
+    int minCode = 0;
+    int maxCode = 0;
+    XDisplayKeycodes(FDisplay, &minCode, &maxCode);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(FDisplay, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    if (!map) return 0;
+    for (int candidate = maxCode; candidate >= minCode && !code; --candidate) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i) empty = empty && map[(candidate - minCode) * perCode + i] == NoSymbol;
+      if (empty) code = unsigned(candidate);
+    }
+    XFree(map);
+    if (!code) return 0;
+    KeySym keysym = AKeySym;
+    XChangeKeyboardMapping(FDisplay, int(code), 1, &keysym, 1);
+    XSync(FDisplay, False);
   }
-  XFree(map);
-  if (!spare) return 0;
-  KeySym keysym = AKeySym;
-  XChangeKeyboardMapping(FDisplay, int(spare), 1, &keysym, 1);
-  XSync(FDisplay, False);
-  FBoundKeys[AKeySym] = spare;
-  return spare;
+  FKeyCodes[AKeySym] = code;
+  return code;
 }
 
 bool TInputReplay::Key(uint16_t AVirtualKey, bool ADown) {

@@ -42,8 +42,8 @@ class TInputReplay {
   bool FOpenFailed = false;
   int FWidth = 0;
   int FHeight = 0;
-  // Keysyms we bound to spare keycodes ourselves.
-  std::map<unsigned long, unsigned> FBoundKeys;
+  // The keycode found or bound for each keysym replayed so far.
+  std::map<unsigned long, unsigned> FKeyCodes;
 };
 
 }  // namespace velotap

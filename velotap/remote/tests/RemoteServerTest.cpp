@@ -116,10 +116,13 @@ TEST_F(RelayedStudentTest, EveryKindOfKeyReachesTheWindowAsItsKeysym) {
       {"escape", 0x1B, XK_Escape},
       {"punctuation", 0xBA, XK_semicolon},
       {"quote", 0xDE, XK_apostrophe},
-      {"Korean/English toggle, absent from the keyboard map", 0x15, XK_Hangul},
-      {"Hanja key, absent from the keyboard map", 0x19, XK_Hangul_Hanja},
+      {"angle bracket key, which the comma key also has with Shift", 0xE2, XK_less},
+      {"Korean/English toggle", 0x15, XK_Hangul},
+      {"Hanja key", 0x19, XK_Hangul_Hanja},
       {"first function key", 0x70, XK_F1},
       {"twelfth function key", 0x7B, XK_F12},
+      {"last function key, absent from the keyboard map", 0x87, XK_F24},
+      {"another key absent from the keyboard map", 0x6C, XK_KP_Separator},
       {"arrow", 0x25, XK_Left},
       {"delete", 0x2E, XK_Delete},
       {"home", 0x24, XK_Home},
@@ -371,6 +374,24 @@ TEST_F(OwnRelayTest, BadInputIsIgnoredAndTraced) {
   for (const TRow& row : rows) EXPECT_EQ(trace.Matching(row.Trace).size(), 1u) << row.Description;
   PumpUntil([] { return false; }, milliseconds(100));
   EXPECT_TRUE(FEvents.empty());
+}
+
+TEST_F(OwnRelayTest, WithoutADisplayInputAndFramesAreDroppedWithATrace) {
+  foundation::TTraceCapture trace;
+  const std::string display = TestDisplay();
+  ::setenv("DISPLAY", ":9999", 1);
+  FRelay.Write(WirePacket(rp_KeyDown, KeyPayload('A')));
+  FRelay.Write(WirePacket(rp_CursorPos, MousePayload(0, 10, 10)));
+  FRelay.Write(WirePacket(rp_PeerConnected, ""));
+  FRelay.Write(WirePacket(kAskTessel, ""));
+  const bool nothingSent = !Next(milliseconds(800)).has_value();
+  ::setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_TRUE(nothingSent);
+  EXPECT_EQ(trace.Matching("TInputReplay - the X display cannot be opened; input ignored").size(), 1u);
+  EXPECT_EQ(trace.Matching("TInputReplay - no display; input ignored").size(), 1u);
+  EXPECT_EQ(trace.Matching("TTesselUnit.do_execute - the X display cannot be opened").size(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return !FEvents.empty(); }));
+  EXPECT_EQ(FEvents, std::vector<std::string>{"peer connected"});
 }
 
 }  // namespace
