@@ -262,6 +262,27 @@ TEST(RemoteServerTest, AnUnreachableRelayRaisesOneConnectErrorOnTheMainThread) {
   EXPECT_FALSE(student.Connected());
 }
 
+TEST(RemoteServerTest, AnEventStillOnItsWayWhenTheLinkIsFreedIsDropped) {
+  TTestPeer relay;
+  auto student = std::make_unique<TRemoteServer>();
+  int raised = 0;
+  student->OnConnectionID = [&](TRemoteServer&, int32_t) { ++raised; };
+  student->OnPeerConnected = [&](TRemoteServer&) { ++raised; };
+  student->Connect("127.0.0.1", relay.Port());
+  ASSERT_TRUE(relay.Accept());
+  relay.Write(WirePacket(rp_ConnectionID, NumberPayload(5)) + WirePacket(rp_PeerConnected, ""));
+  // The number is stored on the I/O thread before the events are handed to the main thread, which
+  // has not run them yet: a new accepted request frees the link now.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (student->ConnectionID() != 5 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(milliseconds(1));
+  ASSERT_EQ(student->ConnectionID(), 5);
+  std::this_thread::sleep_for(milliseconds(50));
+  student.reset();
+  PumpUntil([] { return false; }, milliseconds(200));
+  EXPECT_EQ(raised, 0);
+}
+
 // The student's link on a relay of the test's own, which can send whatever it likes.
 class OwnRelayTest : public ::testing::Test {
  protected:
