@@ -1,8 +1,9 @@
 #pragma once
 
-// The help call's core: owns the bus facade, ties the text client's events to the bus, and ends
-// the call once (Finalize): tells everyone, stops the bus and the link, and withdraws the question's
-// documents unless the question was filed.
+// The help call's core: owns the bus facade, ties the text client's events and those of the
+// remote-control link to the bus, and ends the call once (Finalize): tells everyone, stops the bus
+// and the link, withdraws the question's documents unless the question was filed, and stops remote
+// control.
 // Threading: the main thread only; the text client's events reach the bus as posted messages.
 
 #include <atomic>
@@ -24,6 +25,8 @@ class TCore {
 
   void Initialize();
   void Finalize();
+  // The student agreed to remote control: a new link to the relay server of the options.
+  void AcceptRemote();
   bool IsFinalized() const { return FIsFinalized; }
   TView& View() { return FView; }
 

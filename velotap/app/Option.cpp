@@ -8,6 +8,7 @@ namespace velotap {
 namespace {
 constexpr int kMinFontSize = 8;
 constexpr int kDefaultPort = 41000;
+constexpr int kDefaultRemotePort = 8282;
 }  // namespace
 
 TOption::TOption(std::string AIniFileName) : FIniFileName(std::move(AIniFileName)) {}
@@ -41,6 +42,10 @@ void TOption::SetChatFontSize(int AValue) {
 int TOption::Version() const { return foundation::ReadIniInt(FIniFileName, "Etc", "version", 0); }
 
 std::string TOption::ServerHost() const { return foundation::ReadIniStr(FIniFileName, "Server", "Host", "127.0.0.1"); }
+
+std::string TOption::RemoteHost() const { return foundation::ReadIniStr(FIniFileName, "Remote", "Host", "127.0.0.1"); }
+
+int TOption::RemotePort() const { return foundation::ReadIniInt(FIniFileName, "Remote", "Port", kDefaultRemotePort); }
 
 int TOption::ServerPort() const { return foundation::ReadIniInt(FIniFileName, "Server", "Port", kDefaultPort); }
 

@@ -27,6 +27,9 @@ class TOption {
   // The call-center text server ([Server] Host, Port).
   std::string ServerHost() const;
   int ServerPort() const;
+  // The remote-control relay server ([Remote] Host, Port).
+  std::string RemoteHost() const;
+  int RemotePort() const;
 
   const std::string& IniFileName() const { return FIniFileName; }
 

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   velotap::TCore& core = velotap::TCore::Obj();
   {
     velotap::TfmMain window(start);
+    window.OnRemoteAccepted = [&core] { core.AcceptRemote(); };
     window.show();
     app.exec();
   }

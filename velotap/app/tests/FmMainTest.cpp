@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <velotap/app/Frames.h>
 #include <velotap/app/Option.h>
 #include "Peers.h"
+#include "RemoteTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "TestStore.h"
 
@@ -246,6 +248,90 @@ TEST_F(HelpCall, ClosingWhileUploadingWithdrawsTheDocumentsAndFilesNothing) {
   EXPECT_EQ(StoredDocuments(Store), std::set<std::string>{});
   QTest::qWait(300);
   EXPECT_FALSE(teacher->Take("NewQuestion", 1s)) << "the student left before the question was filed";
+}
+
+// The lines of a chat log that hold ANeedle, each with whether it is drawn in red.
+std::vector<bool> RedLines(QTextEdit* ALog, const std::string& ANeedle) {
+  std::vector<bool> lines;
+  for (QTextBlock block = ALog->document()->begin(); block.isValid(); block = block.next()) {
+    if (block.text().toStdString().find(ANeedle) == std::string::npos) continue;
+    bool red = !block.textFormats().isEmpty();
+    for (const QTextLayout::FormatRange& range : block.textFormats())
+      red = red && range.format.foreground().color() == QColor(Qt::red);
+    lines.push_back(red);
+  }
+  return lines;
+}
+
+// A question in the chat with the teacher, remote control asked and accepted by the student.
+struct RemoteControl : HelpCall {
+  void SetUp() override {
+    HelpCall::SetUp();
+    if (HasFatalFailure()) return;
+    WriteDocuments(0);
+    Teach = Teacher();
+    Window = OpenWindow();
+    Window->OnRemoteAccepted = [] { TCore::Obj().AcceptRemote(); };
+    ASSERT_TRUE(WaitUntil([&] { return Window->Screen() == "waiting"; }));
+    const auto question = Teach->Take("NewQuestion");
+    ASSERT_TRUE(question);
+    Me = question->GetIntegers("student_id");
+    Teach->Command("take " + std::to_string(Me));
+    ASSERT_TRUE(WaitUntil([&] { return Window->Screen() == "chat"; }));
+  }
+  void UseRelay(int APort) {
+    std::ofstream(TOption::Obj().IniFileName(), std::ios::app) << "[Remote]\nHost=127.0.0.1\nPort=" << APort << "\n";
+  }
+  // The teacher's next line of that code, while the student's window goes on running.
+  std::optional<TJsonData> TeacherHears(const std::string& ACode, std::chrono::milliseconds ATimeout = 10s) {
+    std::optional<TJsonData> line;
+    WaitUntil([&] { return (line = Teach->Take(ACode, 10ms)).has_value(); }, ATimeout);
+    return line;
+  }
+  void Accept() {
+    TBoxAnswer box(QMessageBox::Yes);
+    Teach->Command("remote " + std::to_string(Me));
+    ASSERT_TRUE(WaitUntil([&] { return !box.Text.empty(); }));
+  }
+
+  std::unique_ptr<callcenter::TTeacher> Teach;
+  std::unique_ptr<TfmMain> Window;
+  int32_t Me = 0;
+};
+
+TEST_F(RemoteControl, TheRelayNumberGoesToTheTeacherAndTheStudentSeesTheViewerComeAndGo) {
+  TRelayProcess relay;
+  ASSERT_NE(relay.Port(), 0);
+  UseRelay(relay.Port());
+  Accept();
+  const auto accepted = TeacherHears("RemoteAccepted");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->GetIntegers("from_id"), Me);
+  EXPECT_EQ(accepted->GetIntegers("to_id"), Window->frChat->PeerID);
+
+  {
+    TViewer viewer(relay.Port());
+    ASSERT_TRUE(viewer.Join(accepted->GetIntegers("code")));
+    ASSERT_TRUE(WaitUntil([&] { return !RedLines(Window->frChat->moChatAll, "원격제어가 시작되었습니다.").empty(); }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !RedLines(Window->frChat->moChatAll, "원격제어가 종료되었습니다.").empty(); }));
+  EXPECT_EQ(RedLines(Window->frChat->moChatAll, "원격제어가 시작되었습니다."), std::vector<bool>{true});
+  EXPECT_EQ(RedLines(Window->frChat->moChatAll, "원격제어가 종료되었습니다."), std::vector<bool>{true});
+  EXPECT_FALSE(TeacherHears("RemoteError", 300ms));
+}
+
+TEST_F(RemoteControl, AnUnreachableRelayShowsOneRedLineAndTellsTheTeacherOnce) {
+  UseRelay(1);
+  Accept();
+  const auto error = TeacherHears("RemoteError");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->GetIntegers("to_id"), Window->frChat->PeerID);
+  EXPECT_EQ(error->GetIntegers("from_id"), Me);
+  ASSERT_TRUE(WaitUntil([&] { return !RedLines(Window->frChat->moChatAll, "원격제어 서버에 접속할 수가 없습니다.").empty(); }));
+  QTest::qWait(300);
+  EXPECT_EQ(RedLines(Window->frChat->moChatAll, "원격제어 서버에 접속할 수가 없습니다."), std::vector<bool>{true});
+  EXPECT_FALSE(TeacherHears("RemoteError", 300ms)) << "one error, told once";
+  EXPECT_FALSE(TeacherHears("RemoteAccepted", 100ms));
 }
 
 TEST_F(HelpCall, AnUnreachableServerIsToldAndTheWindowCloses) {

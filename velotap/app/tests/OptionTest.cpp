@@ -29,12 +29,17 @@ TEST(Option, ValuesAreReadFromTheFileOnEveryAccess) {
   EXPECT_FALSE(option.UseSound());
   EXPECT_EQ(option.ChatFontSize(), 8);
   EXPECT_EQ(option.ServerPort(), 41000);
+  EXPECT_EQ(option.RemoteHost(), "127.0.0.1");
+  EXPECT_EQ(option.RemotePort(), 8282);
 
-  std::ofstream(folder / "velotap.ini") << "[Sound]\nAlarm=2\n[Chat]\nFontSize=3\n[Server]\nHost=help.example\nPort=4100\n";
+  std::ofstream(folder / "velotap.ini") << "[Sound]\nAlarm=2\n[Chat]\nFontSize=3\n[Server]\nHost=help.example\nPort=4100\n"
+                                     << "[Remote]\nHost=relay.example\nPort=9000\n";
   EXPECT_FALSE(option.UseSound()) << "only 1 turns the sound on";
   EXPECT_EQ(option.ChatFontSize(), 8) << "below 8 reads as 8";
   EXPECT_EQ(option.ServerHost(), "help.example");
   EXPECT_EQ(option.ServerPort(), 4100);
+  EXPECT_EQ(option.RemoteHost(), "relay.example");
+  EXPECT_EQ(option.RemotePort(), 9000);
 
   option.SetUseSound(true);
   option.SetChatFontSize(5);
