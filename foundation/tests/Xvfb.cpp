@@ -14,8 +14,10 @@ TXvfb::TXvfb(int AWidth, int AHeight) {
     ::close(ready[0]);
     const std::string fd = std::to_string(ready[1]);
     const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
+    // Without -noreset the server resets whenever its last client leaves and refuses connections
+    // while it does, so a test that opens and closes displays in turn could find it unreachable.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-br", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(ready[1]);
