@@ -167,7 +167,13 @@ std::vector<std::string> TRecorder::Collect(const std::function<bool(const std::
         char text[8] = {};
         KeySym keysym = NoSymbol;
         const int length = XLookupString(&event.xkey, text, sizeof(text) - 1, &keysym, nullptr);
-        const char* name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+        // The key's first keysym as the server has it now: Xlib's cached copy of the map was seen
+        // to lag behind a change another client made just before the key, naming a freshly bound
+        // key "?" in about half the runs.
+        int perCode = 0;
+        KeySym* map = XGetKeyboardMapping(FDisplay, KeyCode(event.xkey.keycode), 1, &perCode);
+        const char* name = map && perCode > 0 ? XKeysymToString(map[0]) : nullptr;
+        if (map) XFree(map);
         line = std::string(event.type == KeyPress ? "press " : "release ") + (name ? name : "?");
         if (event.type == KeyPress && length == 1 && text[0] >= ' ') FTyped += text[0];
         break;
