@@ -39,6 +39,16 @@ QColor ChatColour(int32_t AColour) {
   return QColor(int(value & 0xFF), int(value >> 8 & 0xFF), int(value >> 16 & 0xFF));
 }
 
+// The documents of a question are told apart by their extension.
+QString DocumentKind(const std::string& AName) {
+  const QString name = Q(AName);
+  const QString extension = name.section('.', -1).toLower();
+  if (extension == "jpg" || extension == "jpeg" || extension == "png") return TMainWindow::tr("Screenshot (.%1)").arg(extension);
+  if (extension == "question") return TMainWindow::tr("Question text (.question)");
+  if (extension == "editor") return TMainWindow::tr("Program in the editor (.editor)");
+  return name;
+}
+
 }  // namespace
 
 TMainWindow::TMainWindow(const TViewerOptions& AOptions, QWidget* AParent) : QMainWindow(AParent), FOptions(AOptions) {
@@ -49,6 +59,7 @@ TMainWindow::TMainWindow(const TViewerOptions& AOptions, QWidget* AParent) : QMa
   setCentralWidget(FPages);
   resize(900, 600);
 
+  if (!FOptions.User.empty()) FPassword->setFocus();
   connect(&FSession, &TTeacherSession::Message, this, &TMainWindow::OnMessage);
   connect(&FSession, &TTeacherSession::ConnectFailed, this, [this] {
     SetLoginStatus(tr("The call center at %1:%2 cannot be reached.").arg(FHost->text()).arg(FPort->value()));
@@ -72,7 +83,8 @@ QString TMainWindow::DocumentFolder(const std::string& ADocID) {
 QWidget* TMainWindow::BuildLoginPage() {
   auto* page = new QWidget;
   auto* box = new QGroupBox(tr("Log in to the call center"), page);
-  box->setMaximumWidth(420);
+  box->setMinimumWidth(400);
+  box->setMaximumWidth(480);
   FHost = new QLineEdit(Q(FOptions.Host), box);
   FHost->setObjectName("host");
   FPort = new QSpinBox(box);
@@ -188,6 +200,7 @@ QWidget* TMainWindow::BuildWorkPage() {
 
 void TMainWindow::SetLoginStatus(const QString& AText) {
   FLoginStatus->setText(AText);
+  FLoginStatus->setStyleSheet("color: #B00020;");
   FLogInButton->setEnabled(true);
 }
 
@@ -198,6 +211,7 @@ void TMainWindow::LogIn() {
   }
   FLogInButton->setEnabled(false);
   FLoginStatus->setText(tr("Connecting…"));
+  FLoginStatus->setStyleSheet(QString());
   FSession.LogIn(FHost->text().trimmed().toStdString(), FPort->value(), FUser->text().trimmed().toStdString(),
                  FPassword->text().toStdString());
 }
@@ -228,11 +242,10 @@ void TMainWindow::OnMessage(const foundation::TJsonData& AMessage) {
     statusBar()->showMessage(tr("New question from %1.").arg(Q(AMessage.GetValues("user_id"))));
   } else if (code == "TakenQuestion") {
     const int32_t student = AMessage.GetIntegers("student_id");
+    // The message names the teacher, not the student: the student's name is the list's.
+    const QString user = QuestionUser(student);
     RemoveQuestion(student);
-    if (AMessage.GetIntegers("taker_id") == FSession.MyID()) {
-      foundation::TJsonData question(AMessage);
-      SetConversation(student, Q(AMessage.GetValues("user_id")), AMessage.GetValues("doc_id"));
-    }
+    if (AMessage.GetIntegers("taker_id") == FSession.MyID()) SetConversation(student, user, AMessage.GetValues("doc_id"));
   } else if (code == "IDhasTaken") {
     statusBar()->showMessage(tr("Another teacher has already taken this question."));
     RemoveQuestion(AMessage.GetIntegers("student_id"));
@@ -275,6 +288,13 @@ void TMainWindow::ShowQuestion(const foundation::TJsonData& AQuestion, const QSt
   item->setData(kDocRole, Q(AQuestion.GetValues("doc_id")));
   item->setToolTip(tr("Question %1").arg(Q(AQuestion.GetValues("doc_id"))));
   if (!FQuestions->currentItem()) FQuestions->setCurrentItem(item);
+}
+
+QString TMainWindow::QuestionUser(int32_t AStudentID) const {
+  for (int i = 0; i < FQuestions->count(); ++i) {
+    if (FQuestions->item(i)->data(kStudentRole).toInt() == AStudentID) return FQuestions->item(i)->data(kUserRole).toString();
+  }
+  return tr("student %1").arg(AStudentID);
 }
 
 void TMainWindow::RemoveQuestion(int32_t AStudentID) {
@@ -378,13 +398,15 @@ void TMainWindow::FetchDocuments() {
     documents.OnFetched = [window](const TFetchedDocument& ADocument) {
       QMetaObject::invokeMethod(window, [window, ADocument] {
         if (!window) return;
-        auto* item = new QListWidgetItem(tr("%1 (%2 bytes)").arg(Q(ADocument.Name)).arg(ADocument.Size), window->FDocuments);
+        auto* item = new QListWidgetItem(tr("%1 — %2 bytes").arg(DocumentKind(ADocument.Name)).arg(ADocument.Size),
+                                         window->FDocuments);
         item->setData(kFileRole, Q(ADocument.FileName));
+        item->setToolTip(Q(ADocument.FileName));
       });
     };
     QString outcome;
     try {
-      outcome = tr("%1 document(s) fetched into %2.").arg(documents.Fetch(docID, folder.toStdString()).size()).arg(folder);
+      outcome = tr("%1 document(s) fetched; double-click one to open it.").arg(documents.Fetch(docID, folder.toStdString()).size());
     } catch (const std::exception& e) {
       outcome = tr("The documents could not be fetched: %1").arg(e.what());
     }
@@ -412,7 +434,7 @@ void TMainWindow::OpenDocument(QListWidgetItem* AItem) {
     auto* scroll = new QScrollArea(dialog);
     scroll->setWidget(label);
     layout->addWidget(scroll);
-    dialog->resize(std::min(label->pixmap().width() + 40, 1200), std::min(label->pixmap().height() + 40, 800));
+    dialog->resize(std::min(label->pixmap().width() + 64, 1200), std::min(label->pixmap().height() + 64, 800));
   } else {
     QFile file(fileName);
     auto* text = new QPlainTextEdit(dialog);

@@ -46,6 +46,7 @@ class TMainWindow : public QMainWindow {
   void OnMessage(const foundation::TJsonData& AMessage);
   void ShowQuestion(const foundation::TJsonData& AQuestion, const QString& AStatus);
   void RemoveQuestion(int32_t AStudentID);
+  QString QuestionUser(int32_t AStudentID) const;
   void Take();
   void SendChat();
   void AskRemote();

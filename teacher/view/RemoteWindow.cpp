@@ -1,7 +1,6 @@
 #include "RemoteWindow.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ScreenView.h"
@@ -15,15 +14,15 @@ TRemoteWindow::TRemoteWindow(const QString& AStudent, const std::string& ARelayH
   setAttribute(Qt::WA_DeleteOnClose);
   FStatus = new QLabel(this);
   FStatus->setObjectName("remoteStatus");
-  auto* stop = new QPushButton(tr("Stop remote control"), this);
-  stop->setObjectName("stopRemote");
-  stop->setFocusPolicy(Qt::NoFocus);
-  connect(stop, &QPushButton::clicked, this, &QWidget::close);
+  FStop = new QPushButton(tr("Stop remote control"), this);
+  FStop->setObjectName("stopRemote");
+  FStop->setFocusPolicy(Qt::NoFocus);
+  connect(FStop, &QPushButton::clicked, this, &QWidget::close);
   FScreen = new TScreenView(*FLink, this);
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(FStatus, 1);
-  bar->addWidget(stop);
+  bar->addWidget(FStop);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(bar);
@@ -79,6 +78,8 @@ void TRemoteWindow::Event(TViewerEvent AEvent) {
       break;
   }
   FEnded = true;
+  FScreen->setEnabled(false);
+  FStop->setText(tr("Close"));
 }
 
 }  // namespace teacher

@@ -7,6 +7,7 @@
 // Threading: the main thread; the link's events are handed to it.
 
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -36,6 +37,7 @@ class TRemoteWindow : public QWidget {
 
   bool FEnded = false;
   QLabel* FStatus;
+  QPushButton* FStop;
   TScreenView* FScreen;
   // Declared last: its thread stops first, before the widgets it posts to.
   std::unique_ptr<TRemoteViewerLink> FLink;

@@ -67,6 +67,8 @@ void TScreenView::paintEvent(QPaintEvent*) {
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(PictureRect(), FPicture);
+  // A session that has ended leaves its last picture greyed: it no longer shows the student's screen.
+  if (!isEnabled()) painter.fillRect(PictureRect(), QColor(0x80, 0x80, 0x80, 0xA0));
 }
 
 void TScreenView::MovePointer(QPoint AWidgetPoint) {

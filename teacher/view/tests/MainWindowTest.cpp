@@ -191,6 +191,7 @@ TEST_F(TeacherView, ServesAQuestionFromTheListToRemoteControl) {
   const int32_t teacherID = taken->GetIntegers("taker_id");
   ASSERT_TRUE(WaitUntil([&] { return window.CurrentStudent() == student.Client.ConnectionID(); }));
   EXPECT_EQ(questions.count(), 1) << "a taken question leaves the waiting list";
+  EXPECT_EQ(Child<QLabel>(window, "conversationTitle").text(), "Question of 학생1");
 
   // Chat both ways.
   auto& input = Child<QLineEdit>(window, "chatInput");
@@ -252,6 +253,7 @@ TEST_F(TeacherView, ServesAQuestionFromTheListToRemoteControl) {
   screen.Leave();
   ASSERT_TRUE(WaitUntil([&] { return remote.Ended(); }));
   EXPECT_TRUE(remote.Status().contains("ended")) << remote.Status().toStdString();
+  EXPECT_FALSE(view.isEnabled()) << "no input goes to a session that has ended";
   Shot(remote, "remote-ended");
 
   // The student ends the question: the conversation closes and the remote window with it.
@@ -306,7 +308,7 @@ TEST_F(TeacherView, FetchesTheQuestionsDocumentsAndOpensTheScreenshot) {
   Shot(window, "documents");
 
   // The screenshot opens as a picture.
-  QListWidgetItem* picture = documents.findItems(QString::fromStdString(id + ".jpg"), Qt::MatchStartsWith).value(0);
+  QListWidgetItem* picture = documents.findItems("Screenshot", Qt::MatchStartsWith).value(0);
   ASSERT_TRUE(picture);
   emit documents.itemActivated(picture);
   QDialog* dialog = nullptr;
