@@ -74,13 +74,14 @@ TRemoteViewerLink::TRemoteViewerLink(std::chrono::milliseconds ABatchInterval) :
 }
 
 TRemoteViewerLink::~TRemoteViewerLink() {
-  FSocket.Terminate();
+  // The asker sends on the socket: it ends first, then the socket and its I/O thread.
   {
     std::lock_guard lock(FAskLock);
     FStopping = true;
   }
   FAskWake.notify_all();
   FAsker.join();
+  FSocket.Terminate();
 }
 
 void TRemoteViewerLink::Connect(const std::string& AHost, int APort, int32_t ANumber) {
