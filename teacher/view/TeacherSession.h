@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <foundation/JsonData.h>
@@ -36,6 +37,7 @@ class TTeacherSession : public QObject {
   void ConnectionLost();
 
  private:
+  std::mutex FLoginLock;  // guards FUser and FPassword, read on the client's I/O thread
   std::string FUser;
   std::string FPassword;
   velotap::TTextClient FClient;

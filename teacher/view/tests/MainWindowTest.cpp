@@ -317,6 +317,15 @@ TEST_F(TeacherView, FetchesTheQuestionsDocumentsAndOpensTheScreenshot) {
   ASSERT_TRUE(label);
   EXPECT_EQ(label->pixmap().size(), QSize(400, 300));
   Shot(*dialog, "screenshot");
+  dialog->close();
+
+  // The teacher ends the question: the student is told, and the documents stay at hand.
+  QTest::mouseClick(&Child<QPushButton>(window, "endQuestion"), Qt::LeftButton);
+  const auto ended = student.Take("EndQuestion");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->GetIntegers("to_id"), student.Client.ConnectionID());
+  EXPECT_EQ(window.CurrentStudent(), 0);
+  EXPECT_TRUE(Child<QPushButton>(window, "fetch").isEnabled());
 }
 
 }  // namespace

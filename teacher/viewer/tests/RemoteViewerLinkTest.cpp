@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,20 +102,23 @@ std::vector<uint8_t> Bytes(const velotap::TPacket& APacket) {
 class TStudentSide {
  public:
   TStudentSide() {
-    FSocket.OnReceived = [this](velotap::TSuperSocketClient&, const velotap::TPacket& APacket) { Received(APacket); };
+    FSocket->OnReceived = [this](velotap::TSuperSocketClient& ASender, const velotap::TPacket& APacket) {
+      Received(ASender, APacket);
+    };
   }
   ~TStudentSide() {
-    FSocket.Terminate();
+    // The compressor belongs to the I/O thread: it is released once that thread has ended.
+    FSocket.reset();
     if (FTessel) releaseTessel(FTessel);
   }
   // Connects and returns the relay's number for this connection.
   std::optional<int32_t> Connect(int APort) {
-    FSocket.Connect("127.0.0.1", APort);
+    FSocket->Connect("127.0.0.1", APort);
     std::unique_lock lock(FLock);
     if (!FChanged.wait_for(lock, 10s, [this] { return FNumber.has_value(); })) return std::nullopt;
     return FNumber;
   }
-  void Leave() { FSocket.Disconnect(); }
+  void Leave() { FSocket->Disconnect(); }
   // Waits for ACount input packets and returns them.
   std::vector<std::vector<uint8_t>> Input(size_t ACount) {
     std::unique_lock lock(FLock);
@@ -132,7 +136,7 @@ class TStudentSide {
 
  private:
   // On the socket's I/O thread, which is also the compressor's one thread.
-  void Received(const velotap::TPacket& APacket) {
+  void Received(velotap::TSuperSocketClient& ASocket, const velotap::TPacket& APacket) {
     const uint8_t type = APacket.PacketType;
     if (type == rpConnectionID) {
       std::lock_guard lock(FLock);
@@ -145,7 +149,7 @@ class TStudentSide {
       prepareTessel(FTessel, kWidth, kHeight);
     } else if (type == tessel::ftAskTessel && FTessel) {
       executeTessel(FTessel, 0, 0);
-      while (auto* frame = static_cast<const velotap::TPacket*>(getDeskFrame(FTessel))) FSocket.Send(*frame);
+      while (auto* frame = static_cast<const velotap::TPacket*>(getDeskFrame(FTessel))) ASocket.Send(*frame);
       std::lock_guard lock(FLock);
       ++FBatches;
     } else if (type >= rpKeyDown) {
@@ -161,7 +165,7 @@ class TStudentSide {
   std::vector<std::vector<uint8_t>> FInput;
   int FBatches = 0;
   TTesselHandle FTessel = nullptr;
-  velotap::TSuperSocketClient FSocket{false};
+  std::unique_ptr<velotap::TSuperSocketClient> FSocket = std::make_unique<velotap::TSuperSocketClient>(false);
 };
 
 // What the viewer reported, collected from its I/O thread.
