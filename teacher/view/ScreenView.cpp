@@ -1,5 +1,6 @@
 #include "ScreenView.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,12 +86,17 @@ void TScreenView::mousePressEvent(QMouseEvent* AEvent) {
   if (!StudentPoint(AEvent->position().toPoint())) return;
   // The button acts where the pointer is: bring it there first.
   MovePointer(AEvent->position().toPoint());
-  if (const uint16_t flag = ButtonFlag(AEvent->button(), true)) FLink.MouseButtons(flag);
+  if (const uint16_t flag = ButtonFlag(AEvent->button(), true)) {
+    FButtonsDown |= AEvent->button();
+    FLink.MouseButtons(flag);
+  }
 }
 
 void TScreenView::mouseReleaseEvent(QMouseEvent* AEvent) {
   // A release outside the picture still ends the press the student's side has seen.
   MovePointer(AEvent->position().toPoint());
+  if (!(FButtonsDown & AEvent->button())) return;
+  FButtonsDown &= ~AEvent->button();
   if (const uint16_t flag = ButtonFlag(AEvent->button(), false)) FLink.MouseButtons(flag);
 }
 
@@ -112,10 +118,22 @@ void TScreenView::Key(QKeyEvent* AEvent, bool ADown) {
     return;
   }
   if (ADown) {
+    FKeysDown.insert(key);
     FLink.KeyDown(key);
   } else {
+    FKeysDown.erase(key);
     FLink.KeyUp(key);
   }
+}
+
+void TScreenView::focusOutEvent(QFocusEvent* AEvent) {
+  for (const uint16_t key : FKeysDown) FLink.KeyUp(key);
+  FKeysDown.clear();
+  for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    if (FButtonsDown & button) FLink.MouseButtons(ButtonFlag(button, false));
+  }
+  FButtonsDown = Qt::NoButton;
+  QWidget::focusOutEvent(AEvent);
 }
 
 void TScreenView::keyPressEvent(QKeyEvent* AEvent) { Key(AEvent, true); }

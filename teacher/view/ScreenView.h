@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QWidget>
 #include <optional>
+#include <set>
 
 namespace teacher {
 
@@ -37,6 +38,9 @@ class TScreenView : public QWidget {
   void keyReleaseEvent(QKeyEvent* AEvent) override;
   // Tab belongs to the student, not to this window's focus chain.
   bool focusNextPrevChild(bool ANext) override;
+  // Keys and buttons still down when the view loses the focus would stay down on the student's
+  // machine, which never sees their release: they are released there.
+  void focusOutEvent(QFocusEvent* AEvent) override;
 
  private:
   void MovePointer(QPoint AWidgetPoint);
@@ -45,6 +49,8 @@ class TScreenView : public QWidget {
   TRemoteViewerLink& FLink;
   QImage FPicture;
   std::optional<QPoint> FLastSent;
+  std::set<uint16_t> FKeysDown;
+  Qt::MouseButtons FButtonsDown;
 };
 
 }  // namespace teacher

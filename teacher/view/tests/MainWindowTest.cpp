@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -248,6 +249,20 @@ TEST_F(TeacherView, ServesAQuestionFromTheListToRemoteControl) {
   EXPECT_EQ(sent[2], TRemoteViewerLink::MousePacket(mfLeftUp, 0, 0));
   EXPECT_EQ(sent[3], (std::vector<uint8_t>{5, 0, 106, 0x15, 0}));
   EXPECT_EQ(sent[4], (std::vector<uint8_t>{5, 0, 107, 0x15, 0}));
+
+  // Shift and the right button held when the window loses the focus are released on the student's
+  // side, which would otherwise keep them down.
+  QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  QApplication::sendEvent(&view, &shift);
+  QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, middle);
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(&view, &focusOut);
+  const auto released = screen.Input(9);
+  ASSERT_EQ(released.size(), 9u);
+  EXPECT_EQ(released[5], (std::vector<uint8_t>{5, 0, 106, 0x10, 0}));
+  EXPECT_EQ(released[6], TRemoteViewerLink::MousePacket(mfRightDown, 0, 0));
+  EXPECT_EQ(released[7], (std::vector<uint8_t>{5, 0, 107, 0x10, 0}));
+  EXPECT_EQ(released[8], TRemoteViewerLink::MousePacket(mfRightUp, 0, 0));
 
   // The student's side leaves the relay: the window says so.
   screen.Leave();
