@@ -8,15 +8,15 @@
 #include "ViewerOptions.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  QApplication::setApplicationName("teacherview");
-  std::vector<std::string> arguments;
-  for (const QString& argument : QApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
-  const auto options = teacher::TViewerOptions::Parse(arguments);
+  // The command line is read before any window system is needed, so that a wrong one is told as
+  // such on a machine without a display too.
+  const auto options = teacher::TViewerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::cerr << teacher::TViewerOptions::Usage() << "\n";
     return 2;
   }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("teacherview");
   teacher::TMainWindow window(*options);
   window.show();
   return application.exec();
