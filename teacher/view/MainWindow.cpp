@@ -1,10 +1,9 @@
 #include "MainWindow.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
