@@ -13,16 +13,12 @@
 //   quit
 // Every message from the server is printed as one line: its code, a blank and its JSON text.
 
-#include <cstdio>
-#include <filesystem>
-#include <vector>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
 
-#include <quire/Quire.h>
-#include <quire/StoreFile.h>
+#include <teacher/QuestionDocuments.h>
 #include <velotap/text/TextClient.h>
 
 namespace {
@@ -42,47 +38,23 @@ int Usage() {
 // The teacher's chat colour: blue (0x00BBGGRR).
 constexpr int32_t kTeacherColor = 0x00C00000;
 
-// Every object whose name begins with the question's identifier is one of its documents.
 void Fetch(const std::string& ADocID, const std::string& AFolder) {
-  if (ADocID.empty() || AFolder.empty() || ADocID.find('/') != std::string::npos) {
+  if (ADocID.empty() || AFolder.empty() || !teacher::TQuestionDocuments::IsPlainName(ADocID)) {
     Print("fetch-error usage: fetch DOC_ID FOLDER");
     return;
   }
-  quire::TStoreSettings settings;
+  teacher::TQuestionDocuments documents;
+  documents.OnFetched = [](const teacher::TFetchedDocument& ADocument) {
+    Print("fetched " + ADocument.Name + " " + std::to_string(ADocument.Size));
+  };
+  documents.OnFailed = [](const std::string& AName, int32_t AResult) {
+    Print("fetch-error " + AName + " " + std::to_string(AResult));
+  };
   try {
-    settings = quire::LoadStoreSettings();
+    Print("fetch-done " + std::to_string(documents.Fetch(ADocID, AFolder).size()));
   } catch (const std::exception& e) {
     Print(std::string("fetch-error ") + e.what());
-    return;
   }
-  // The list callback reaches its names through the handle's context.
-  std::vector<std::string> names;
-  struct TCollect {
-    static void Add(void* AContext, const char* AName, int32_t) {
-      static_cast<std::vector<std::string>*>(AContext)->push_back(AName);
-    }
-  };
-  QuireHandle store = settings.Endpoint.empty()
-                          ? createQuire(&names, settings.AccessKeyID.c_str(), settings.SecretKey.c_str(),
-                                        settings.Region.c_str())
-                          : createQuireAt(&names, settings.Endpoint.c_str(), settings.AccessKeyID.c_str(),
-                                          settings.SecretKey.c_str(), settings.Region.c_str());
-  listQuire(store, settings.Bucket.c_str(), ADocID.c_str(), &TCollect::Add);
-  int fetched = 0;
-  for (const auto& name : names) {
-    // Object names come from the store: only a plain file name is written into the folder.
-    if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
-    const std::string target = AFolder + "/" + name;
-    const int32_t result = downloadQuire(store, settings.Bucket.c_str(), name.c_str(), target.c_str(), nullptr);
-    if (result == 0) {
-      ++fetched;
-      Print("fetched " + name + " " + std::to_string(std::filesystem::file_size(target)));
-    } else {
-      Print("fetch-error " + name + " " + std::to_string(result));
-    }
-  }
-  releaseQuire(store);
-  Print("fetch-done " + std::to_string(fetched));
 }
 
 }  // namespace

@@ -1,0 +1,448 @@
+#include "MainWindow.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <teacher/QuestionDocuments.h>
+
+#include "RemoteWindow.h"
+
+namespace teacher {
+
+namespace {
+
+constexpr int kStudentRole = Qt::UserRole;
+constexpr int kDocRole = Qt::UserRole + 1;
+constexpr int kUserRole = Qt::UserRole + 2;
+constexpr int kFileRole = Qt::UserRole + 3;
+
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+// A chat colour is 0x00BBGGRR; a value with its high byte set names a system colour, shown as the
+// ordinary text colour.
+QColor ChatColour(int32_t AColour) {
+  const auto value = uint32_t(AColour);
+  if (value & 0xFF000000u) return QColor(Qt::black);
+  return QColor(int(value & 0xFF), int(value >> 8 & 0xFF), int(value >> 16 & 0xFF));
+}
+
+// The documents of a question are told apart by their extension.
+QString DocumentKind(const std::string& AName) {
+  const QString name = Q(AName);
+  const QString extension = name.section('.', -1).toLower();
+  if (extension == "jpg" || extension == "jpeg" || extension == "png") return TMainWindow::tr("Screenshot (.%1)").arg(extension);
+  if (extension == "question") return TMainWindow::tr("Question text (.question)");
+  if (extension == "editor") return TMainWindow::tr("Program in the editor (.editor)");
+  return name;
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(const TViewerOptions& AOptions, QWidget* AParent) : QMainWindow(AParent), FOptions(AOptions) {
+  setWindowTitle(tr("Teacher's viewer"));
+  FPages = new QStackedWidget(this);
+  FPages->addWidget(BuildLoginPage());
+  FPages->addWidget(BuildWorkPage());
+  setCentralWidget(FPages);
+  resize(900, 600);
+
+  if (!FOptions.User.empty()) FPassword->setFocus();
+  connect(&FSession, &TTeacherSession::Message, this, &TMainWindow::OnMessage);
+  connect(&FSession, &TTeacherSession::ConnectFailed, this, [this] {
+    SetLoginStatus(tr("The call center at %1:%2 cannot be reached.").arg(FHost->text()).arg(FPort->value()));
+  });
+  connect(&FSession, &TTeacherSession::ConnectionLost, this, [this] {
+    CloseConversation(tr("The connection to the call center was lost."));
+    FQuestions->clear();
+    FPages->setCurrentIndex(0);
+    SetLoginStatus(tr("The connection to the call center was lost. Log in again."));
+  });
+}
+
+TMainWindow::~TMainWindow() {
+  if (FRemote) delete FRemote.data();
+}
+
+QString TMainWindow::DocumentFolder(const std::string& ADocID) {
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/questions/" + Q(ADocID);
+}
+
+QWidget* TMainWindow::BuildLoginPage() {
+  auto* page = new QWidget;
+  auto* box = new QGroupBox(tr("Log in to the call center"), page);
+  box->setMinimumWidth(400);
+  box->setMaximumWidth(480);
+  FHost = new QLineEdit(Q(FOptions.Host), box);
+  FHost->setObjectName("host");
+  FPort = new QSpinBox(box);
+  FPort->setObjectName("port");
+  FPort->setRange(1, 65535);
+  FPort->setValue(FOptions.Port);
+  FUser = new QLineEdit(Q(FOptions.User), box);
+  FUser->setObjectName("user");
+  FPassword = new QLineEdit(box);
+  FPassword->setObjectName("password");
+  FPassword->setEchoMode(QLineEdit::Password);
+  FLogInButton = new QPushButton(tr("Log in"), box);
+  FLogInButton->setObjectName("logIn");
+  FLogInButton->setDefault(true);
+  FLoginStatus = new QLabel(box);
+  FLoginStatus->setObjectName("loginStatus");
+  FLoginStatus->setWordWrap(true);
+  auto* form = new QFormLayout(box);
+  form->addRow(tr("Server"), FHost);
+  form->addRow(tr("Port"), FPort);
+  form->addRow(tr("User"), FUser);
+  form->addRow(tr("Password"), FPassword);
+  form->addRow(FLogInButton);
+  form->addRow(FLoginStatus);
+  auto* layout = new QVBoxLayout(page);
+  layout->addStretch();
+  layout->addWidget(box, 0, Qt::AlignHCenter);
+  layout->addStretch();
+  connect(FLogInButton, &QPushButton::clicked, this, &TMainWindow::LogIn);
+  connect(FPassword, &QLineEdit::returnPressed, this, &TMainWindow::LogIn);
+  return page;
+}
+
+QWidget* TMainWindow::BuildWorkPage() {
+  auto* splitter = new QSplitter;
+
+  auto* left = new QGroupBox(tr("Questions"));
+  FQuestions = new QListWidget(left);
+  FQuestions->setObjectName("questions");
+  auto* refresh = new QPushButton(tr("Refresh"), left);
+  refresh->setObjectName("refresh");
+  FTakeButton = new QPushButton(tr("Take"), left);
+  FTakeButton->setObjectName("take");
+  FTakeButton->setEnabled(false);
+  auto* leftButtons = new QHBoxLayout;
+  leftButtons->addWidget(refresh);
+  leftButtons->addWidget(FTakeButton);
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->addWidget(FQuestions);
+  leftLayout->addLayout(leftButtons);
+  connect(refresh, &QPushButton::clicked, this, [this] { FSession.Client().sp_AskUserList(); });
+  connect(FTakeButton, &QPushButton::clicked, this, &TMainWindow::Take);
+  connect(FQuestions, &QListWidget::itemDoubleClicked, this, &TMainWindow::Take);
+  connect(FQuestions, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* AItem) {
+    FTakeButton->setEnabled(AItem && AItem->data(kStudentRole).toInt() > 0 && FStudentID == 0);
+  });
+
+  auto* right = new QWidget;
+  FConversationTitle = new QLabel(right);
+  FConversationTitle->setObjectName("conversationTitle");
+  QFont bold = FConversationTitle->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.2);
+  FConversationTitle->setFont(bold);
+  FChatLog = new QTextBrowser(right);
+  FChatLog->setObjectName("chatLog");
+  FChatInput = new QLineEdit(right);
+  FChatInput->setObjectName("chatInput");
+  FChatInput->setPlaceholderText(tr("Write to the student and press Enter"));
+  FSendButton = new QPushButton(tr("Send"), right);
+  FSendButton->setObjectName("send");
+  auto* inputRow = new QHBoxLayout;
+  inputRow->addWidget(FChatInput, 1);
+  inputRow->addWidget(FSendButton);
+  FRemoteButton = new QPushButton(tr("Ask for remote control"), right);
+  FRemoteButton->setObjectName("askRemote");
+  FEndButton = new QPushButton(tr("End question"), right);
+  FEndButton->setObjectName("endQuestion");
+  auto* actionRow = new QHBoxLayout;
+  actionRow->addWidget(FRemoteButton);
+  actionRow->addStretch();
+  actionRow->addWidget(FEndButton);
+
+  auto* documents = new QGroupBox(tr("Documents of the question"), right);
+  FDocuments = new QListWidget(documents);
+  FDocuments->setObjectName("documents");
+  FDocuments->setMaximumHeight(110);
+  FFetchButton = new QPushButton(tr("Fetch documents"), documents);
+  FFetchButton->setObjectName("fetch");
+  auto* documentsLayout = new QHBoxLayout(documents);
+  documentsLayout->addWidget(FDocuments, 1);
+  documentsLayout->addWidget(FFetchButton, 0, Qt::AlignTop);
+
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->addWidget(FConversationTitle);
+  rightLayout->addWidget(FChatLog, 1);
+  rightLayout->addLayout(inputRow);
+  rightLayout->addLayout(actionRow);
+  rightLayout->addWidget(documents);
+  connect(FChatInput, &QLineEdit::returnPressed, this, &TMainWindow::SendChat);
+  connect(FSendButton, &QPushButton::clicked, this, &TMainWindow::SendChat);
+  connect(FRemoteButton, &QPushButton::clicked, this, &TMainWindow::AskRemote);
+  connect(FEndButton, &QPushButton::clicked, this, &TMainWindow::EndQuestion);
+  connect(FFetchButton, &QPushButton::clicked, this, &TMainWindow::FetchDocuments);
+  connect(FDocuments, &QListWidget::itemActivated, this, &TMainWindow::OpenDocument);
+
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 2);
+  CloseConversation(QString());
+  return splitter;
+}
+
+void TMainWindow::SetLoginStatus(const QString& AText) {
+  FLoginStatus->setText(AText);
+  FLoginStatus->setStyleSheet("color: #B00020;");
+  FLogInButton->setEnabled(true);
+}
+
+void TMainWindow::LogIn() {
+  if (FUser->text().trimmed().isEmpty() || FPassword->text().isEmpty()) {
+    SetLoginStatus(tr("Enter your user name and password."));
+    return;
+  }
+  FLogInButton->setEnabled(false);
+  FLoginStatus->setText(tr("Connecting…"));
+  FLoginStatus->setStyleSheet(QString());
+  FSession.LogIn(FHost->text().trimmed().toStdString(), FPort->value(), FUser->text().trimmed().toStdString(),
+                 FPassword->text().toStdString());
+}
+
+void TMainWindow::OnMessage(const foundation::TJsonData& AMessage) {
+  const std::string code = AMessage.GetValues("Code");
+  if (code == "OkLogin") {
+    FPassword->clear();
+    FPages->setCurrentIndex(1);
+    setWindowTitle(tr("Teacher's viewer — %1").arg(Q(AMessage.GetValues("user_id"))));
+    statusBar()->showMessage(tr("Logged in as %1.").arg(Q(AMessage.GetValues("user_id"))));
+    FSession.Client().sp_AskUserList();
+  } else if (code == "ErLogin" || code == "IDinUse") {
+    FSession.LogOut();
+    const std::string reason = AMessage.GetValues("reason");
+    SetLoginStatus(code == "IDinUse" ? tr("This account is already logged in elsewhere.")
+                                     : tr("Login refused: %1.").arg(reason.empty() ? tr("wrong name or password") : Q(reason)));
+  } else if (code == "UserListStart") {
+    FQuestions->clear();
+  } else if (code == "UserIn") {
+    const std::string status = AMessage.GetValues("status");
+    if (status == "ended") return;
+    QString shown = status == "taken" ? tr("taken by %1").arg(Q(AMessage.GetValues("taker_user_id"))) : tr("waiting");
+    if (AMessage.GetIntegers("student_id") == 0) shown += tr(", offline");
+    ShowQuestion(AMessage, shown);
+  } else if (code == "NewQuestion") {
+    ShowQuestion(AMessage, tr("waiting"));
+    statusBar()->showMessage(tr("New question from %1.").arg(Q(AMessage.GetValues("user_id"))));
+  } else if (code == "TakenQuestion") {
+    const int32_t student = AMessage.GetIntegers("student_id");
+    // The message names the teacher, not the student: the student's name is the list's.
+    const QString user = QuestionUser(student);
+    RemoveQuestion(student);
+    if (AMessage.GetIntegers("taker_id") == FSession.MyID()) SetConversation(student, user, AMessage.GetValues("doc_id"));
+  } else if (code == "IDhasTaken") {
+    statusBar()->showMessage(tr("Another teacher has already taken this question."));
+    RemoveQuestion(AMessage.GetIntegers("student_id"));
+  } else if (code == "Chat") {
+    const int32_t from = AMessage.GetIntegers("from_id");
+    const int32_t to = AMessage.GetIntegers("to_id");
+    if (FStudentID == 0 || (from != FStudentID && to != FStudentID)) return;
+    AddLine(Q(AMessage.GetValues("user_id")), Q(AMessage.GetValues("msg")), ChatColour(AMessage.GetIntegers("color")));
+  } else if (code == "RemoteAccepted") {
+    if (AMessage.GetIntegers("from_id") != FStudentID || FStudentID == 0) return;
+    AddSystemLine(tr("The student accepted remote control."));
+    OpenRemote(AMessage.GetIntegers("code"));
+  } else if (code == "RemoteCanceled") {
+    if (AMessage.GetIntegers("from_id") == FStudentID) AddSystemLine(tr("The student declined remote control."));
+  } else if (code == "RemoteError") {
+    if (AMessage.GetIntegers("from_id") == FStudentID)
+      AddSystemLine(tr("Remote control could not start on the student's side."));
+  } else if (code == "EndQuestion") {
+    if (AMessage.GetIntegers("from_id") == FStudentID && FStudentID != 0)
+      CloseConversation(tr("The student ended the question."));
+  } else if (code == "UserOut") {
+    const int32_t id = AMessage.GetIntegers("id");
+    RemoveQuestion(id);
+    if (id == FStudentID && FStudentID != 0) CloseConversation(tr("The student has left."));
+  }
+}
+
+void TMainWindow::ShowQuestion(const foundation::TJsonData& AQuestion, const QString& AStatus) {
+  const int32_t student = AQuestion.GetIntegers("student_id");
+  const QString user = Q(AQuestion.GetValues("user_id"));
+  const QString text = tr("%1 — %2").arg(user, AStatus);
+  QListWidgetItem* item = nullptr;
+  for (int i = 0; student != 0 && i < FQuestions->count() && !item; ++i) {
+    if (FQuestions->item(i)->data(kStudentRole).toInt() == student) item = FQuestions->item(i);
+  }
+  if (!item) item = new QListWidgetItem(FQuestions);
+  item->setText(text);
+  item->setData(kStudentRole, student);
+  item->setData(kUserRole, user);
+  item->setData(kDocRole, Q(AQuestion.GetValues("doc_id")));
+  item->setToolTip(tr("Question %1").arg(Q(AQuestion.GetValues("doc_id"))));
+  if (!FQuestions->currentItem()) FQuestions->setCurrentItem(item);
+}
+
+QString TMainWindow::QuestionUser(int32_t AStudentID) const {
+  for (int i = 0; i < FQuestions->count(); ++i) {
+    if (FQuestions->item(i)->data(kStudentRole).toInt() == AStudentID) return FQuestions->item(i)->data(kUserRole).toString();
+  }
+  return tr("student %1").arg(AStudentID);
+}
+
+void TMainWindow::RemoveQuestion(int32_t AStudentID) {
+  if (AStudentID == 0) return;
+  for (int i = FQuestions->count() - 1; i >= 0; --i) {
+    if (FQuestions->item(i)->data(kStudentRole).toInt() == AStudentID) delete FQuestions->takeItem(i);
+  }
+}
+
+void TMainWindow::Take() {
+  QListWidgetItem* item = FQuestions->currentItem();
+  if (!item || FStudentID != 0) return;
+  const int32_t student = item->data(kStudentRole).toInt();
+  if (student <= 0) {
+    statusBar()->showMessage(tr("This student is offline."));
+    return;
+  }
+  FSession.Client().sp_TakeQuestion(student);
+}
+
+void TMainWindow::SetConversation(int32_t AStudentID, const QString& AUser, const std::string& ADocID) {
+  FStudentID = AStudentID;
+  FStudentUser = AUser;
+  FDocID = ADocID;
+  FConversationTitle->setText(tr("Question of %1").arg(AUser));
+  FChatLog->clear();
+  FDocuments->clear();
+  for (QWidget* widget : {static_cast<QWidget*>(FChatInput), static_cast<QWidget*>(FSendButton),
+                          static_cast<QWidget*>(FRemoteButton), static_cast<QWidget*>(FEndButton),
+                          static_cast<QWidget*>(FFetchButton)}) {
+    widget->setEnabled(true);
+  }
+  FTakeButton->setEnabled(false);
+  AddSystemLine(tr("You took the question of %1.").arg(AUser));
+  FChatInput->setFocus();
+}
+
+void TMainWindow::CloseConversation(const QString& AReason) {
+  if (!AReason.isEmpty()) AddSystemLine(AReason);
+  FStudentID = 0;
+  if (FRemote) FRemote->close();
+  FConversationTitle->setText(AReason.isEmpty() ? tr("No question taken: choose one on the left.")
+                                                : tr("%1 — ended").arg(FStudentUser));
+  for (QWidget* widget : {static_cast<QWidget*>(FChatInput), static_cast<QWidget*>(FSendButton),
+                          static_cast<QWidget*>(FRemoteButton), static_cast<QWidget*>(FEndButton)}) {
+    widget->setEnabled(false);
+  }
+  // The documents stay at hand after the end.
+  FFetchButton->setEnabled(!FDocID.empty());
+  FTakeButton->setEnabled(FQuestions->currentItem() != nullptr);
+}
+
+void TMainWindow::AddLine(const QString& AWho, const QString& AText, const QColor& AColour) {
+  FChatLog->append(QString("<span style=\"color:#808080\">%1</span> <b>%2</b>: <span style=\"color:%3\">%4</span>")
+                       .arg(QTime::currentTime().toString("HH:mm"), AWho.toHtmlEscaped(), AColour.name(),
+                            AText.toHtmlEscaped()));
+}
+
+void TMainWindow::AddSystemLine(const QString& AText) {
+  FChatLog->append(QString("<i style=\"color:#B00020\">%1</i>").arg(AText.toHtmlEscaped()));
+}
+
+void TMainWindow::SendChat() {
+  const QString text = FChatInput->text().trimmed();
+  if (text.isEmpty() || FStudentID == 0) return;
+  // The server returns the line to us too: it is shown then, once delivered.
+  FSession.Client().sp_Chat(FStudentID, text.toStdString(), TTeacherSession::kTeacherColor);
+  FChatInput->clear();
+}
+
+void TMainWindow::AskRemote() {
+  if (FStudentID == 0) return;
+  FSession.Client().sp_AskRemote(FStudentID);
+  AddSystemLine(tr("Remote control asked for; waiting for the student to accept…"));
+}
+
+void TMainWindow::EndQuestion() {
+  if (FStudentID == 0) return;
+  FSession.Client().sp_EndQuestion(FStudentID);
+  CloseConversation(tr("You ended the question."));
+}
+
+void TMainWindow::OpenRemote(int32_t ANumber) {
+  if (FRemote) FRemote->close();
+  FRemote = new TRemoteWindow(FStudentUser, FOptions.EffectiveRelayHost(), FOptions.RelayPort, ANumber, this);
+  FRemote->show();
+}
+
+void TMainWindow::FetchDocuments() {
+  if (FDocID.empty()) return;
+  FFetchButton->setEnabled(false);
+  FDocuments->clear();
+  statusBar()->showMessage(tr("Fetching the documents…"));
+  const std::string docID = FDocID;
+  const QString folder = DocumentFolder(docID);
+  // The store is slow to answer at times: the download runs on a thread of its own and each
+  // document is listed as it arrives.
+  QPointer<TMainWindow> window(this);
+  QThread* worker = QThread::create([window, docID, folder] {
+    TQuestionDocuments documents;
+    documents.OnFetched = [window](const TFetchedDocument& ADocument) {
+      QMetaObject::invokeMethod(window, [window, ADocument] {
+        if (!window) return;
+        auto* item = new QListWidgetItem(tr("%1 — %2 bytes").arg(DocumentKind(ADocument.Name)).arg(ADocument.Size),
+                                         window->FDocuments);
+        item->setData(kFileRole, Q(ADocument.FileName));
+        item->setToolTip(Q(ADocument.FileName));
+      });
+    };
+    QString outcome;
+    try {
+      outcome = tr("%1 document(s) fetched; double-click one to open it.").arg(documents.Fetch(docID, folder.toStdString()).size());
+    } catch (const std::exception& e) {
+      outcome = tr("The documents could not be fetched: %1").arg(e.what());
+    }
+    QMetaObject::invokeMethod(window, [window, outcome] {
+      if (!window) return;
+      window->statusBar()->showMessage(outcome);
+      window->FFetchButton->setEnabled(true);
+    });
+  });
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
+}
+
+void TMainWindow::OpenDocument(QListWidgetItem* AItem) {
+  const QString fileName = AItem->data(kFileRole).toString();
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QFileInfo(fileName).fileName());
+  auto* layout = new QVBoxLayout(dialog);
+  const QImage picture(fileName);
+  if (!picture.isNull()) {
+    auto* label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(picture.width() > 1600 ? picture.scaledToWidth(1600, Qt::SmoothTransformation)
+                                                               : picture));
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidget(label);
+    layout->addWidget(scroll);
+    dialog->resize(std::min(label->pixmap().width() + 64, 1200), std::min(label->pixmap().height() + 64, 800));
+  } else {
+    QFile file(fileName);
+    auto* text = new QPlainTextEdit(dialog);
+    text->setReadOnly(true);
+    if (file.open(QIODevice::ReadOnly)) text->setPlainText(QString::fromUtf8(file.readAll()));
+    layout->addWidget(text);
+    dialog->resize(640, 480);
+  }
+  dialog->show();
+}
+
+}  // namespace teacher

@@ -1,0 +1,79 @@
+#include "VirtualKeys.h"
+
+#include <unordered_map>
+
+namespace teacher {
+
+namespace {
+
+// The keys that mean the same wherever they are on the keyboard.
+const std::unordered_map<int, uint16_t>& MainKeys() {
+  static const std::unordered_map<int, uint16_t> keys = [] {
+    std::unordered_map<int, uint16_t> k = {
+        {Qt::Key_Backspace, 0x08},  {Qt::Key_Tab, 0x09},        {Qt::Key_Backtab, 0x09},
+        {Qt::Key_Clear, 0x0C},      {Qt::Key_Return, 0x0D},     {Qt::Key_Enter, 0x0D},
+        {Qt::Key_Shift, 0x10},      {Qt::Key_Control, 0x11},    {Qt::Key_Alt, 0x12},
+        {Qt::Key_Pause, 0x13},      {Qt::Key_CapsLock, 0x14},   {Qt::Key_Hangul, 0x15},
+        {Qt::Key_Hangul_Hanja, 0x19}, {Qt::Key_Escape, 0x1B},   {Qt::Key_Space, 0x20},
+        {Qt::Key_PageUp, 0x21},     {Qt::Key_PageDown, 0x22},   {Qt::Key_End, 0x23},
+        {Qt::Key_Home, 0x24},       {Qt::Key_Left, 0x25},       {Qt::Key_Up, 0x26},
+        {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},       {Qt::Key_Print, 0x2C},
+        {Qt::Key_Insert, 0x2D},     {Qt::Key_Delete, 0x2E},     {Qt::Key_Help, 0x2F},
+        {Qt::Key_Meta, 0x5B},       {Qt::Key_Super_L, 0x5B},    {Qt::Key_Super_R, 0x5C},
+        {Qt::Key_Menu, 0x5D},       {Qt::Key_NumLock, 0x90},    {Qt::Key_ScrollLock, 0x91},
+        {Qt::Key_AltGr, 0xA5},
+        // Shifted digits are typed on the digit keys.
+        {Qt::Key_ParenRight, '0'},  {Qt::Key_Exclam, '1'},      {Qt::Key_At, '2'},
+        {Qt::Key_NumberSign, '3'},  {Qt::Key_Dollar, '4'},      {Qt::Key_Percent, '5'},
+        {Qt::Key_AsciiCircum, '6'}, {Qt::Key_Ampersand, '7'},   {Qt::Key_Asterisk, '8'},
+        {Qt::Key_ParenLeft, '9'},
+        // The punctuation keys of a US layout, both of their signs.
+        {Qt::Key_Semicolon, 0xBA},  {Qt::Key_Colon, 0xBA},      {Qt::Key_Equal, 0xBB},
+        {Qt::Key_Plus, 0xBB},       {Qt::Key_Comma, 0xBC},      {Qt::Key_Less, 0xBC},
+        {Qt::Key_Minus, 0xBD},      {Qt::Key_Underscore, 0xBD}, {Qt::Key_Period, 0xBE},
+        {Qt::Key_Greater, 0xBE},    {Qt::Key_Slash, 0xBF},      {Qt::Key_Question, 0xBF},
+        {Qt::Key_QuoteLeft, 0xC0},  {Qt::Key_AsciiTilde, 0xC0}, {Qt::Key_BracketLeft, 0xDB},
+        {Qt::Key_BraceLeft, 0xDB},  {Qt::Key_Backslash, 0xDC},  {Qt::Key_Bar, 0xDC},
+        {Qt::Key_BracketRight, 0xDD}, {Qt::Key_BraceRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+        {Qt::Key_QuoteDbl, 0xDE},
+    };
+    for (int i = 0; i < 26; ++i) k[Qt::Key_A + i] = uint16_t('A' + i);
+    for (int i = 0; i < 10; ++i) k[Qt::Key_0 + i] = uint16_t('0' + i);
+    for (int i = 0; i < 24; ++i) k[Qt::Key_F1 + i] = uint16_t(0x70 + i);
+    return k;
+  }();
+  return keys;
+}
+
+// The keypad's own codes; the keypad's other keys (Enter, and the arrows when Num Lock is off) are
+// the main keys'.
+uint16_t KeypadKey(int AQtKey) {
+  if (AQtKey >= Qt::Key_0 && AQtKey <= Qt::Key_9) return uint16_t(0x60 + (AQtKey - Qt::Key_0));
+  switch (AQtKey) {
+    case Qt::Key_Asterisk:
+      return 0x6A;
+    case Qt::Key_Plus:
+      return 0x6B;
+    case Qt::Key_Minus:
+      return 0x6D;
+    case Qt::Key_Period:
+    case Qt::Key_Comma:
+      return 0x6E;
+    case Qt::Key_Slash:
+      return 0x6F;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+uint16_t VirtualKeyOf(int AQtKey, bool AKeypad) {
+  if (AKeypad) {
+    if (const uint16_t key = KeypadKey(AQtKey)) return key;
+  }
+  const auto found = MainKeys().find(AQtKey);
+  return found == MainKeys().end() ? 0 : found->second;
+}
+
+}  // namespace teacher

@@ -1,0 +1,134 @@
+#pragma once
+
+// The teacher's end of a remote-control session: one connection to the relay that joins the
+// student's screen by the number the student sent over the call center, asks for screen batches,
+// rebuilds the student's picture from them, and sends the teacher's keys and mouse to the student.
+//
+// Batches are asked for one at a time: the first when the relay reports the pair joined, each next
+// one when the previous batch has ended, but never sooner than the batch interval after the previous
+// request, so that an unchanged screen does not keep both machines busy.
+//
+// Threading: set the events before Connect; they fire on the relay connection's I/O thread. The
+// senders may be called from any thread. Never destroy the link from one of its own events.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <tessel/TesselDecoder.h>
+#include <velotap/net/SuperSocketClient.h>
+
+namespace teacher {
+
+// Packets of the relay protocol that the viewer takes part in.
+enum TRelayPacketType : uint8_t {
+  rpConnectionID = 101,
+  rpJoin = 102,
+  rpPeerConnectError = 103,
+  rpPeerConnected = 104,
+  rpPeerDisconnected = 105,
+  rpKeyDown = 106,
+  rpKeyUp = 107,
+  rpMouseEvent = 108,
+  rpCursorPos = 109,
+};
+
+// Mouse-event flags of the student's system, carried by rpMouseEvent.
+enum TMouseFlag : uint16_t {
+  mfMove = 0x0001,
+  mfLeftDown = 0x0002,
+  mfLeftUp = 0x0004,
+  mfRightDown = 0x0008,
+  mfRightUp = 0x0010,
+  mfMiddleDown = 0x0020,
+  mfMiddleUp = 0x0040,
+  mfWheel = 0x0800,
+};
+
+// One notch of a mouse wheel in wheel units.
+inline constexpr int32_t kWheelNotch = 120;
+
+enum class TViewerEvent {
+  Joined,          // the relay paired us with the student; pictures follow
+  Refused,         // the relay refused the number (unknown, used, expired, or too many attempts)
+  PeerLeft,        // the student's side left the relay
+  ConnectFailed,   // the relay could not be reached
+  ConnectionLost,  // the relay connection closed after it was up
+};
+
+// The student's whole screen, 0x00RRGGBB, Width x Height.
+struct TPicture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+class TRemoteViewerLink {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultBatchInterval{40};
+
+  explicit TRemoteViewerLink(std::chrono::milliseconds ABatchInterval = kDefaultBatchInterval);
+  ~TRemoteViewerLink();
+  TRemoteViewerLink(const TRemoteViewerLink&) = delete;
+  TRemoteViewerLink& operator=(const TRemoteViewerLink&) = delete;
+
+  // Connects to the relay and, once connected, presents ANumber.
+  void Connect(const std::string& AHost, int APort, int32_t ANumber);
+  void Disconnect();
+
+  // Input for the student; nothing is sent before the pair is joined.
+  void KeyDown(uint16_t AVirtualKey);
+  void KeyUp(uint16_t AVirtualKey);
+  // Button flags (mfLeftDown ...) at the current pointer position.
+  void MouseButtons(uint16_t AFlags);
+  // AAmount in wheel units, positive away from the user.
+  void Wheel(int32_t AAmount);
+  // The pointer to (AX, AY) in the student's screen pixels.
+  void MoveTo(int32_t AX, int32_t AY);
+
+  bool Joined() const { return FJoined.load(); }
+
+  // A batch has ended and changed the picture.
+  std::function<void(const TPicture& APicture)> OnPicture;
+  std::function<void(TViewerEvent AEvent)> OnEvent;
+
+  // The packets as they go on the wire.
+  static std::vector<uint8_t> JoinPacket(int32_t ANumber);
+  static std::vector<uint8_t> KeyPacket(TRelayPacketType AType, uint16_t AVirtualKey);
+  static std::vector<uint8_t> MousePacket(uint16_t AFlags, int32_t AX, int32_t AY);
+  static std::vector<uint8_t> CursorPacket(int32_t AX, int32_t AY);
+
+ private:
+  void on_Received(const velotap::TPacket& APacket);
+  void SendBytes(const std::vector<uint8_t>& ABytes);
+  void SendInput(const std::vector<uint8_t>& ABytes);
+  void AskBatch();
+  void RunAsker();
+
+  const std::chrono::milliseconds FBatchInterval;
+  std::atomic<bool> FJoined{false};
+  std::atomic<bool> FWasConnected{false};
+  std::atomic<int32_t> FNumber{-1};
+
+  // The decoder and the batch's change mark belong to the I/O thread.
+  tessel::TTesselDecoder FDecoder;
+  bool FBatchChanged = false;
+
+  std::mutex FAskLock;  // guards FAskPending, FStopping and FLastAsk
+  std::condition_variable FAskWake;
+  bool FAskPending = false;
+  bool FStopping = false;
+  std::chrono::steady_clock::time_point FLastAsk{};
+  std::thread FAsker;
+
+  // Declared last: destroyed first, with the I/O thread that uses the members above.
+  velotap::TSuperSocketClient FSocket{true};
+};
+
+}  // namespace teacher
