@@ -15,24 +15,13 @@
 #include <memory>
 #include <unordered_map>
 
+#include <relay/RelayProtocol.h>
+
 #include "ConnectionNumbers.h"
 #include "JoinLimiter.h"
 #include "RelaySession.h"
 
 namespace relay {
-
-enum TRelayPacket : uint8_t {
-  rcConnectionID = 101,
-  rcConnectPeer = 102,
-  rcPeerConnectError = 103,
-  rcPeerConnected = 104,
-  rcPeerDisconnected = 105,
-  rcKeyDown = 106,
-  rcKeyUp = 107,
-  rcMouseEvent = 108,
-  rcCursorPos = 109,
-  rcMouseEvent2 = 110,
-};
 
 struct TRelayOptions {
   uint16_t Port = 8282;

@@ -20,11 +20,11 @@ namespace {
 uint16_t ButtonFlag(Qt::MouseButton AButton, bool ADown) {
   switch (AButton) {
     case Qt::LeftButton:
-      return ADown ? mfLeftDown : mfLeftUp;
+      return ADown ? relay::mfLeftDown : relay::mfLeftUp;
     case Qt::RightButton:
-      return ADown ? mfRightDown : mfRightUp;
+      return ADown ? relay::mfRightDown : relay::mfRightUp;
     case Qt::MiddleButton:
-      return ADown ? mfMiddleDown : mfMiddleUp;
+      return ADown ? relay::mfMiddleDown : relay::mfMiddleUp;
     default:
       return 0;
   }

@@ -28,19 +28,19 @@ std::vector<uint8_t> Packet(uint8_t AType, size_t ASize) {
 }  // namespace
 
 std::vector<uint8_t> TRemoteViewerLink::JoinPacket(int32_t ANumber) {
-  auto bytes = Packet(rpJoin, 7);
+  auto bytes = Packet(relay::rcConnectPeer, 7);
   Put32(bytes, 3, ANumber);
   return bytes;
 }
 
-std::vector<uint8_t> TRemoteViewerLink::KeyPacket(TRelayPacketType AType, uint16_t AVirtualKey) {
+std::vector<uint8_t> TRemoteViewerLink::KeyPacket(relay::TRelayPacket AType, uint16_t AVirtualKey) {
   auto bytes = Packet(AType, 5);
   Put16(bytes, 3, AVirtualKey);
   return bytes;
 }
 
 std::vector<uint8_t> TRemoteViewerLink::MousePacket(uint16_t AFlags, int32_t AX, int32_t AY) {
-  auto bytes = Packet(rpMouseEvent, 13);
+  auto bytes = Packet(relay::rcMouseEvent, 13);
   Put16(bytes, 3, AFlags);
   Put32(bytes, 5, AX);
   Put32(bytes, 9, AY);
@@ -49,7 +49,7 @@ std::vector<uint8_t> TRemoteViewerLink::MousePacket(uint16_t AFlags, int32_t AX,
 
 // Offsets 3 and 4 are not read by the student; they go as zero.
 std::vector<uint8_t> TRemoteViewerLink::CursorPacket(int32_t AX, int32_t AY) {
-  auto bytes = Packet(rpCursorPos, 13);
+  auto bytes = Packet(relay::rcCursorPos, 13);
   Put32(bytes, 5, AX);
   Put32(bytes, 9, AY);
   return bytes;
@@ -104,11 +104,11 @@ void TRemoteViewerLink::SendInput(const std::vector<uint8_t>& ABytes) {
   if (FJoined) SendBytes(ABytes);
 }
 
-void TRemoteViewerLink::KeyDown(uint16_t AVirtualKey) { SendInput(KeyPacket(rpKeyDown, AVirtualKey)); }
-void TRemoteViewerLink::KeyUp(uint16_t AVirtualKey) { SendInput(KeyPacket(rpKeyUp, AVirtualKey)); }
+void TRemoteViewerLink::KeyDown(uint16_t AVirtualKey) { SendInput(KeyPacket(relay::rcKeyDown, AVirtualKey)); }
+void TRemoteViewerLink::KeyUp(uint16_t AVirtualKey) { SendInput(KeyPacket(relay::rcKeyUp, AVirtualKey)); }
 void TRemoteViewerLink::MouseButtons(uint16_t AFlags) { SendInput(MousePacket(AFlags, 0, 0)); }
 // Without the move flag the student's side reads X as the wheel amount.
-void TRemoteViewerLink::Wheel(int32_t AAmount) { SendInput(MousePacket(mfWheel, AAmount, 0)); }
+void TRemoteViewerLink::Wheel(int32_t AAmount) { SendInput(MousePacket(relay::mfWheel, AAmount, 0)); }
 void TRemoteViewerLink::MoveTo(int32_t AX, int32_t AY) { SendInput(CursorPacket(AX, AY)); }
 
 void TRemoteViewerLink::AskBatch() {
@@ -138,16 +138,16 @@ void TRemoteViewerLink::on_Received(const velotap::TPacket& APacket) {
   const uint8_t type = APacket.PacketType;
   if (type >= 100) {
     switch (type) {
-      case rpPeerConnected:
+      case relay::rcPeerConnected:
         FJoined = true;
         FBatchChanged = true;
         if (OnEvent) OnEvent(TViewerEvent::Joined);
         AskBatch();
         break;
-      case rpPeerConnectError:
+      case relay::rcPeerConnectError:
         if (OnEvent) OnEvent(TViewerEvent::Refused);
         break;
-      case rpPeerDisconnected:
+      case relay::rcPeerDisconnected:
         FJoined = false;
         if (OnEvent) OnEvent(TViewerEvent::PeerLeft);
         break;

@@ -21,38 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include <relay/RelayProtocol.h>
 #include <tessel/TesselDecoder.h>
 #include <velotap/net/SuperSocketClient.h>
 
 namespace teacher {
-
-// Packets of the relay protocol that the viewer takes part in.
-enum TRelayPacketType : uint8_t {
-  rpConnectionID = 101,
-  rpJoin = 102,
-  rpPeerConnectError = 103,
-  rpPeerConnected = 104,
-  rpPeerDisconnected = 105,
-  rpKeyDown = 106,
-  rpKeyUp = 107,
-  rpMouseEvent = 108,
-  rpCursorPos = 109,
-};
-
-// Mouse-event flags of the student's system, carried by rpMouseEvent.
-enum TMouseFlag : uint16_t {
-  mfMove = 0x0001,
-  mfLeftDown = 0x0002,
-  mfLeftUp = 0x0004,
-  mfRightDown = 0x0008,
-  mfRightUp = 0x0010,
-  mfMiddleDown = 0x0020,
-  mfMiddleUp = 0x0040,
-  mfWheel = 0x0800,
-};
-
-// One notch of a mouse wheel in wheel units.
-inline constexpr int32_t kWheelNotch = 120;
 
 enum class TViewerEvent {
   Joined,          // the relay paired us with the student; pictures follow
@@ -85,7 +58,7 @@ class TRemoteViewerLink {
   // Input for the student; nothing is sent before the pair is joined.
   void KeyDown(uint16_t AVirtualKey);
   void KeyUp(uint16_t AVirtualKey);
-  // Button flags (mfLeftDown ...) at the current pointer position.
+  // Button flags (relay::mfLeftDown ...) at the current pointer position.
   void MouseButtons(uint16_t AFlags);
   // AAmount in wheel units, positive away from the user.
   void Wheel(int32_t AAmount);
@@ -100,7 +73,7 @@ class TRemoteViewerLink {
 
   // The packets as they go on the wire.
   static std::vector<uint8_t> JoinPacket(int32_t ANumber);
-  static std::vector<uint8_t> KeyPacket(TRelayPacketType AType, uint16_t AVirtualKey);
+  static std::vector<uint8_t> KeyPacket(relay::TRelayPacket AType, uint16_t AVirtualKey);
   static std::vector<uint8_t> MousePacket(uint16_t AFlags, int32_t AX, int32_t AY);
   static std::vector<uint8_t> CursorPacket(int32_t AX, int32_t AY);
 

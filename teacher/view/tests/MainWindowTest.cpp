@@ -245,8 +245,8 @@ TEST_F(TeacherView, ServesAQuestionFromTheListToRemoteControl) {
   EXPECT_NEAR(expectedPoint->x(), 160, 1);
   EXPECT_NEAR(expectedPoint->y(), 100, 1);
   EXPECT_EQ(sent[0], TRemoteViewerLink::CursorPacket(expectedPoint->x(), expectedPoint->y()));
-  EXPECT_EQ(sent[1], TRemoteViewerLink::MousePacket(mfLeftDown, 0, 0));
-  EXPECT_EQ(sent[2], TRemoteViewerLink::MousePacket(mfLeftUp, 0, 0));
+  EXPECT_EQ(sent[1], TRemoteViewerLink::MousePacket(relay::mfLeftDown, 0, 0));
+  EXPECT_EQ(sent[2], TRemoteViewerLink::MousePacket(relay::mfLeftUp, 0, 0));
   EXPECT_EQ(sent[3], (std::vector<uint8_t>{5, 0, 106, 0x15, 0}));
   EXPECT_EQ(sent[4], (std::vector<uint8_t>{5, 0, 107, 0x15, 0}));
 
@@ -260,9 +260,9 @@ TEST_F(TeacherView, ServesAQuestionFromTheListToRemoteControl) {
   const auto released = screen.Input(9);
   ASSERT_EQ(released.size(), 9u);
   EXPECT_EQ(released[5], (std::vector<uint8_t>{5, 0, 106, 0x10, 0}));
-  EXPECT_EQ(released[6], TRemoteViewerLink::MousePacket(mfRightDown, 0, 0));
+  EXPECT_EQ(released[6], TRemoteViewerLink::MousePacket(relay::mfRightDown, 0, 0));
   EXPECT_EQ(released[7], (std::vector<uint8_t>{5, 0, 107, 0x10, 0}));
-  EXPECT_EQ(released[8], TRemoteViewerLink::MousePacket(mfRightUp, 0, 0));
+  EXPECT_EQ(released[8], TRemoteViewerLink::MousePacket(relay::mfRightUp, 0, 0));
 
   // The student's side leaves the relay: the window says so.
   screen.Leave();

@@ -138,11 +138,11 @@ class TStudentSide {
   // On the socket's I/O thread, which is also the compressor's one thread.
   void Received(velotap::TSuperSocketClient& ASocket, const velotap::TPacket& APacket) {
     const uint8_t type = APacket.PacketType;
-    if (type == rpConnectionID) {
+    if (type == relay::rcConnectionID) {
       std::lock_guard lock(FLock);
       FNumber = *reinterpret_cast<const int32_t*>(APacket.Data());
       FChanged.notify_all();
-    } else if (type == rpPeerConnected) {
+    } else if (type == relay::rcPeerConnected) {
       if (FTessel) releaseTessel(FTessel);
       FTessel = createTessel();
       setSpeed(FTessel, 1);
@@ -152,7 +152,7 @@ class TStudentSide {
       while (auto* frame = static_cast<const velotap::TPacket*>(getDeskFrame(FTessel))) ASocket.Send(*frame);
       std::lock_guard lock(FLock);
       ++FBatches;
-    } else if (type >= rpKeyDown) {
+    } else if (type >= relay::rcKeyDown) {
       std::lock_guard lock(FLock);
       FInput.push_back(Bytes(APacket));
       FChanged.notify_all();
@@ -266,12 +266,12 @@ TEST_F(RemoteViewerLinkTest, InputReachesTheStudentWithTheExactBytes) {
       {"Korean/English key down", [](auto& ALink) { ALink.KeyDown(0x15); }, {5, 0, 106, 0x15, 0}},
       {"key A up", [](auto& ALink) { ALink.KeyUp('A'); }, {5, 0, 107, 0x41, 0}},
       {"F24 down: the code's high byte too", [](auto& ALink) { ALink.KeyDown(0x0187); }, {5, 0, 106, 0x87, 0x01}},
-      {"left button down", [](auto& ALink) { ALink.MouseButtons(mfLeftDown); }, {13, 0, 108, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"left button down", [](auto& ALink) { ALink.MouseButtons(relay::mfLeftDown); }, {13, 0, 108, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"right and middle up together",
-       [](auto& ALink) { ALink.MouseButtons(mfRightUp | mfMiddleUp); },
+       [](auto& ALink) { ALink.MouseButtons(relay::mfRightUp | relay::mfMiddleUp); },
        {13, 0, 108, 0x50, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"two notches towards the user: the amount in X",
-       [](auto& ALink) { ALink.Wheel(-2 * kWheelNotch); },
+       [](auto& ALink) { ALink.Wheel(-2 * relay::kWheelDelta); },
        {13, 0, 108, 0x00, 0x08, 0x10, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
       {"pointer to (1919, 1079)",
        [](auto& ALink) { ALink.MoveTo(1919, 1079); },
