@@ -267,6 +267,9 @@ void TfmMain::ShowEMail() {
 void TfmMain::rp_TakenQuestion(TJsonData& AMessage) {
   if (AMessage.GetIntegers("student_id") != TTextClient::Obj().ConnectionID()) return;
   TfrWaiting::Release();
+  // A teacher who came online after the question was filed for an answer by e-mail takes it live:
+  // the notice that nobody is there would otherwise cover the chat.
+  TfrEMailInquiry::Release();
   resize(kWidth, kHeight);
   lbTitle->setText(QString("Chat - %1").arg(QString::fromStdString(AMessage.GetValues("taker_user_id"))));
   TakerID = AMessage.GetIntegers("taker_id");

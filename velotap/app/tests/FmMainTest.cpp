@@ -235,6 +235,21 @@ TEST_F(HelpCall, NoTeacherOnlineFilesTheQuestionForAnEMailAnswer) {
   EXPECT_EQ(StoredDocuments(Store).size(), 3u) << "the answer by e-mail needs the documents";
 }
 
+// A teacher who logs in after the question was filed for an answer by e-mail may still take it:
+// the e-mail notice gives way to the chat instead of covering it.
+TEST_F(HelpCall, ATeacherWhoComesLaterTakesAQuestionFiledForEMail) {
+  WriteDocuments(0);
+  auto window = OpenWindow();
+  window->OnEndApplication = [] {};
+  ASSERT_TRUE(WaitUntil([&] { return window->Screen() == "email"; }));
+  auto teacher = Teacher();
+  teacher->Command("take " + std::to_string(TTextClient::Obj().ConnectionID()));
+  ASSERT_TRUE(WaitUntil([&] { return window->Screen() == "chat"; }));
+  EXPECT_FALSE(TfrEMailInquiry::Exists());
+  EXPECT_EQ(window->lbTitle->text().toStdString(), "Chat - kim");
+  window->close();
+}
+
 TEST_F(HelpCall, ClosingWhileUploadingWithdrawsTheDocumentsAndFilesNothing) {
   // Documents large enough that the upload is still running when the student closes.
   WriteDocuments(24 << 20);
