@@ -88,10 +88,14 @@ void RunScreenScript(Display* ADisplay, int AUpdates, const TScriptHooks& AHooks
   XSync(ADisplay, False);
   AHooks.Settle();
   AHooks.BeginPart("moving window");
+  int windowLeft = 50, windowTop = 100;
   for (int i = 0; i < AUpdates; ++i) {
-    XMoveWindow(ADisplay, window, 50 + (i * 12) % (kScriptWidth - 600), 100 + (i * 5) % (kScriptHeight - 500));
+    const int left = 50 + (i * 12) % (kScriptWidth - 600), top = 100 + (i * 5) % (kScriptHeight - 500);
+    XMoveWindow(ADisplay, window, left, top);
     XSync(ADisplay, False);
-    AHooks.Step(true);
+    AHooks.Step(left != windowLeft || top != windowTop);
+    windowLeft = left;
+    windowTop = top;
   }
   AHooks.EndPart("moving window");
 

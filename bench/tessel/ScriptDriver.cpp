@@ -2,7 +2,8 @@
 // tessel_vs_vnc.py, which compares the compressor with a VNC server on the same screen changes.
 //   tessel_script_driver tessel UPDATES
 //     compresses one batch per step at speed 1 (the speed the client uses) and prints one line per
-//     part: "part<TAB>name<TAB>updates<TAB>bytes<TAB>cpu seconds" (capture and encoding).
+//     part: "part<TAB>name<TAB>updates<TAB>bytes<TAB>cpu seconds" (capture and encoding), then
+//     "still<TAB>cpu seconds" of one batch on a screen that no longer changes (the mean of 20).
 //   tessel_script_driver steps UPDATES
 //     announces "settle", "begin NAME", "step 1" (or "step 0" when nothing visible changed),
 //     "end NAME" and finally "done" on standard output, one line each, and after each waits for a
@@ -95,7 +96,13 @@ int main(int argc, char** argv) {
     hooks.EndPart = [](const char* AName) { Announce(std::string("end ") + AName); };
   }
   RunScreenScript(display, updates, hooks);
-  if (handle) releaseTessel(handle);
+  if (handle) {
+    Batch(handle, part);
+    part = TPart();
+    for (int i = 0; i < 20; ++i) Batch(handle, part);
+    std::printf("still\t%.6f\n", part.Cpu / part.Updates);
+    releaseTessel(handle);
+  }
   XCloseDisplay(display);
   if (!tessel) Announce("done");
   return 0;
