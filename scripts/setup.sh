@@ -15,6 +15,7 @@ packages=(
   libqscintilla2-qt6-dev fonts-nanum-coding libsqlite3-dev libsodium-dev
   python3 nodejs npm cmark xvfb xauth
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev
+  x11vnc tigervnc-viewer x11-apps x11-utils
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -12,8 +12,10 @@ editor window, scrolling a page, moving a window; the same sequence as tessel_up
   x11vnc, too, sends every step on its own. Bytes are those the proxy passes from server to viewer;
   CPU is x11vnc's utime+stime from /proc/<pid>/stat over the part.
 
-Runs alternate (tessel, x11vnc, tessel, ...) and the figures are medians over the runs. Needs the
-Debian packages xvfb, x11vnc and tigervnc-viewer, and a built tessel_script_driver.
+Runs alternate (tessel, x11vnc, tessel, ...) and the figures are medians over the runs. At the end
+of each x11vnc run the viewer's picture is compared with the screen, so a stream that lost changes
+shows. Needs the Debian packages xvfb, x11vnc, tigervnc-viewer, x11-apps and x11-utils, and a built
+tessel_script_driver.
 
   bench/tessel/tessel_vs_vnc.py [--runs 5] [--updates 200] [--driver build/app/tessel_script_driver]
 """
@@ -39,7 +41,7 @@ TICK = os.sysconf("SC_CLK_TCK")
 # that no heuristic changes what is sent. The cursor goes neither as shape nor as position (tessel
 # sends no cursor either), the client-side cache stays off, and x11vnc polls at its default pace
 # (-wait 20, -defer 20) without naps, with the DAMAGE extension as its change hint (the default).
-X11VNC_FLAGS = ["-norc", "-quiet", "-localhost", "-nopw", "-forever", "-noncache", "-nocursor",
+X11VNC_FLAGS = ["-norc", "-quiet", "-localhost", "-nopw", "-forever", "-ncache", "0", "-nocursor",
                 "-nocursorshape", "-nocursorpos", "-nowf", "-noscr", "-nonap", "-nosel", "-nobell",
                 "-wait", "20", "-defer", "20"]
 
@@ -341,11 +343,13 @@ def main():
     parser.add_argument("--quiet", type=float, default=60, help="ms without server bytes that end an update")
     flags = parser.parse_args()
 
-    missing = [tool for tool, package in (("Xvfb", "xvfb"), ("x11vnc", "x11vnc"),
-                                          ("xtigervncviewer", "tigervnc-viewer")) if not shutil.which(tool)]
+    tools = {"Xvfb": "xvfb", "x11vnc": "x11vnc", "xtigervncviewer": "tigervnc-viewer", "xwd": "x11-apps",
+             "xwininfo": "x11-utils"}
+    missing = [tool for tool in tools if not shutil.which(tool)]
     if missing:
-        fail("this benchmark needs the Debian packages xvfb, x11vnc and tigervnc-viewer "
-             f"(apt-get install xvfb x11vnc tigervnc-viewer); not found: {', '.join(missing)}")
+        packages = " ".join(sorted({tools[tool] for tool in missing}))
+        fail(f"{', '.join(missing)} not found: this benchmark needs the Debian packages "
+             f"{' '.join(tools.values())} (apt-get install {packages})")
     if not os.access(flags.driver, os.X_OK):
         fail(f"{flags.driver} is missing: build the target tessel_script_driver (or give --driver)")
 
