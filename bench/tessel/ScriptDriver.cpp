@@ -2,7 +2,8 @@
 // tessel_vs_vnc.py, which compares the compressor with a VNC server on the same screen changes.
 //   tessel_script_driver tessel UPDATES
 //     compresses one batch per step at speed 1 (the speed the client uses) and prints one line per
-//     part: "part<TAB>name<TAB>updates<TAB>bytes<TAB>cpu seconds" (capture and encoding), then
+//     part: "part<TAB>name<TAB>updates<TAB>bytes<TAB>cpu seconds" (capture and encoding) and the
+//     bytes in JPEG, one-colour, raw bitmap and other frames (tab-separated), then
 //     "still<TAB>cpu seconds" of one batch on a screen that no longer changes (the mean of 20).
 //   tessel_script_driver steps UPDATES
 //     announces "settle", "begin NAME", "step 1" (or "step 0" when nothing visible changed),
@@ -18,6 +19,7 @@
 
 #include "ScreenScript.h"
 #include "tessel/Tessel.h"
+#include "tessel/TesselUtils.h"
 
 #include <X11/Xlib.h>
 
@@ -33,15 +35,27 @@ struct TPart {
   int Updates = 0;
   size_t Bytes = 0;
   double Cpu = 0;
+  size_t Jpeg = 0;
+  size_t Pixel = 0;
+  size_t Bitmap = 0;
 };
 
 void Batch(TTesselHandle AHandle, TPart& APart) {
   const double start = CpuSeconds();
   executeTessel(AHandle, 0, 0);
+  TPart batch;
   while (const auto* frame = static_cast<const unsigned char*>(getDeskFrame(AHandle))) {
-    APart.Bytes += size_t(frame[0] | frame[1] << 8);
+    const size_t size = size_t(frame[0] | frame[1] << 8);
+    batch.Bytes += size;
+    if (frame[2] == tessel::ftJpeg) batch.Jpeg += size;
+    if (frame[2] == tessel::ftPixel) batch.Pixel += size;
+    if (frame[2] == tessel::ftBitmap) batch.Bitmap += size;
   }
   APart.Cpu += CpuSeconds() - start;
+  APart.Bytes += batch.Bytes;
+  APart.Jpeg += batch.Jpeg;
+  APart.Pixel += batch.Pixel;
+  APart.Bitmap += batch.Bitmap;
   ++APart.Updates;
 }
 
@@ -85,7 +99,8 @@ int main(int argc, char** argv) {
     hooks.BeginPart = [&](const char*) { part = TPart(); };
     hooks.Step = [&](bool) { Batch(handle, part); };
     hooks.EndPart = [&](const char* AName) {
-      std::printf("part\t%s\t%d\t%zu\t%.6f\n", AName, part.Updates, part.Bytes, part.Cpu);
+      std::printf("part\t%s\t%d\t%zu\t%.6f\t%zu\t%zu\t%zu\t%zu\n", AName, part.Updates, part.Bytes, part.Cpu,
+                  part.Jpeg, part.Pixel, part.Bitmap, part.Bytes - part.Jpeg - part.Pixel - part.Bitmap);
       std::fflush(stdout);
     };
   } else {

@@ -12,7 +12,9 @@ editor window, scrolling a page, moving a window; the same sequence as tessel_up
   x11vnc, too, sends every step on its own. Bytes are those the proxy passes from server to viewer;
   CPU is x11vnc's utime+stime from /proc/<pid>/stat over the part.
 
-Runs alternate (tessel, x11vnc, tessel, ...) and the figures are medians over the runs. At the end
+Runs alternate (tessel, x11vnc, tessel, ...) and the figures are medians over the runs. The first run
+also shows what the bytes went into: tessel's frame types, and x11vnc's rectangles (read from the RFB
+stream: Tight fill, JPEG, two-colour, palette, gradient, full colour; copies). At the end
 of each x11vnc run the viewer's picture is compared with the screen, so a stream that lost changes
 shows. Needs the Debian packages xvfb, x11vnc, tigervnc-viewer, x11-apps and x11-utils, and a built
 tessel_script_driver.
@@ -211,7 +213,9 @@ def run_tessel(driver, updates):
     for line in result.stdout.splitlines():
         fields = line.split("\t")
         if fields[0] == "part":
-            parts[fields[1]] = {"updates": int(fields[2]), "bytes": int(fields[3]), "cpu": float(fields[4])}
+            parts[fields[1]] = {"updates": int(fields[2]), "bytes": int(fields[3]), "cpu": float(fields[4]),
+                                "kinds": {"jpeg": int(fields[5]), "one colour": int(fields[6]),
+                                          "raw": int(fields[7]), "other": int(fields[8])}}
         elif fields[0] == "still":
             still = float(fields[1])
     return parts, still
@@ -263,7 +267,7 @@ def run_x11vnc(driver, updates, flags, keep_stream):
             elif word == "end":
                 size, cpu, wall = proxy.count(), cpu_seconds(server.pid), time.monotonic()
                 parts[rest] = {"updates": updates, "bytes": size - begin[0], "cpu": cpu - begin[1],
-                               "wall": wall - begin[2], "missed": missed}
+                               "wall": wall - begin[2], "missed": missed, "range": (begin[0], size)}
             steps.stdin.write("go\n")
             steps.stdin.flush()
             if word == "done":
@@ -327,6 +331,117 @@ def jpeg_settings(stream):
     return found
 
 
+def compact_length(stream, at):
+    """A Tight compact length (7 bits a byte, low first, at most 3 bytes): (value, next offset)."""
+    value = 0
+    for i in range(3):
+        byte = stream[at + i]
+        value |= (byte & (0x7F if i < 2 else 0xFF)) << (7 * i)
+        if i == 2 or not byte & 0x80:
+            return value, at + i + 1
+
+
+def tight_rectangle(stream, at, width, height, pixel):
+    """One Tight rectangle's data at `at`: (kind, next offset). `pixel` is the TPIXEL size."""
+    control = stream[at]
+    at += 1
+    kind = control >> 4
+    if kind == 0x8:
+        return "fill", at + pixel
+    if kind == 0x9:
+        size, at = compact_length(stream, at)
+        return "jpeg", at + size
+    if kind > 0x9:
+        raise ValueError(f"Tight control byte {control:#x}")
+    name, size = "full colour", width * height * pixel
+    if control & 0x40:
+        kind = stream[at]
+        at += 1
+        if kind == 1:
+            colours = stream[at] + 1
+            at += 1 + colours * pixel
+            name = "two colours" if colours == 2 else "palette"
+            size = (width + 7) // 8 * height if colours == 2 else width * height
+        elif kind == 2:
+            name = "gradient"
+        elif kind != 0:
+            raise ValueError(f"Tight filter {kind}")
+    if size < 12:
+        return name, at + size
+    size, at = compact_length(stream, at)
+    return name, at + size
+
+
+def rfb_breakdown(stream, ranges):
+    """The server's bytes by kind of rectangle in each of `ranges` (name -> (start, end) offsets in
+    the stream): Tight fill, JPEG, two-colour, palette, gradient and full-colour (zlib) rectangles,
+    copies; rectangle headers count with their rectangle, the rest as "other". Parsing stops at
+    anything it does not know, and the rest counts as "other"."""
+    version = stream[:12]
+    at = 12
+    if version >= b"RFB 003.007":
+        at += 1 + stream[at] + (4 if version >= b"RFB 003.008" else 0)
+    else:
+        at += 4
+    pixel_format = stream[at + 4:at + 20]
+    at += 24 + int.from_bytes(stream[at + 20:at + 24], "big")
+    bits, depth, true_colour = pixel_format[0], pixel_format[1], pixel_format[3]
+    # The viewer asks for 32-bit true colour; Tight then sends 3-byte pixels.
+    pixel = 3 if bits == 32 and depth == 24 and true_colour else bits // 8
+    pieces = []  # (offset, end, kind)
+    try:
+        while at < len(stream):
+            kind = stream[at]
+            if kind == 2:  # bell
+                at += 1
+                continue
+            if kind == 3:  # clipboard text; a negative length is the extended clipboard's
+                length = int.from_bytes(stream[at + 4:at + 8], "big", signed=True)
+                pieces.append((at, at + 8 + abs(length), "other"))
+                at += 8 + abs(length)
+                continue
+            if kind != 0:
+                break
+            count = int.from_bytes(stream[at + 2:at + 4], "big")
+            pieces.append((at, at + 4, "other"))
+            at += 4
+            for _ in range(count):
+                x, y, width, height, encoding = struct.unpack(">HHHHi", stream[at:at + 12])
+                start = at
+                at += 12
+                if encoding == 7:
+                    name, at = tight_rectangle(stream, at, width, height, pixel)
+                elif encoding == 1:
+                    name, at = "copy", at + 4
+                elif encoding == 0:
+                    name, at = "raw", at + width * height * bits // 8
+                elif encoding in (-223, -224):
+                    name = "other"
+                elif encoding == -308:  # extended desktop size: screens of 16 bytes
+                    name, at = "other", at + 4 + 16 * stream[at]
+                else:
+                    raise ValueError(f"encoding {encoding}")
+                pieces.append((start, at, name))
+                if encoding == -224:
+                    break
+    except (ValueError, IndexError, struct.error, TypeError):
+        pass
+    result = {}
+    for part, (first, last) in ranges.items():
+        kinds = {}
+        for start, end, name in pieces:
+            if start >= first and end <= last:
+                kinds[name] = kinds.get(name, 0) + end - start
+        kinds["other"] = kinds.get("other", 0) + (last - first) - sum(kinds.values())
+        result[part] = kinds
+    return result
+
+
+def describe(kinds, updates):
+    return ", ".join(f"{name} {size / updates:.0f}" for name, size in sorted(kinds.items(), key=lambda k: -k[1])
+                     if size)
+
+
 def ratio(a, b):
     return f"{a / b:6.2f}" if b else "   n/a"
 
@@ -366,6 +481,11 @@ def main():
             described = ", ".join(f"{count} at quality {q} {s}" for (q, s), count in sorted(settings.items()))
             print(f"x11vnc JPEG pictures (QualityLevel {flags.quality_level}, CompressLevel "
                   f"{flags.compress_level}): {described or 'none'}; tessel: quality 80 4:2:0")
+            breakdown = rfb_breakdown(stream, {name: part["range"] for name, part in parts.items()})
+            for name in PARTS:
+                print(f"  {name}, bytes per update by kind (this run): tessel "
+                      f"{describe(tessel_runs[0][name]['kinds'], flags.updates)}; x11vnc "
+                      f"{describe(breakdown[name], flags.updates)}")
         missed = "; ".join(f"{name} {part['missed']}" for name, part in parts.items() if part["missed"]) or "none"
         print(f"run {run + 1}/{flags.runs}: x11vnc steps without an update within 1 s: {missed}; viewer pixels "
               f"unlike the screen at the end: {wrong:.2%}", flush=True)
