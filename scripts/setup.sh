@@ -14,7 +14,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-nanum qt6-webengine-dev
   libqscintilla2-qt6-dev fonts-nanum-coding libsqlite3-dev libsodium-dev
   python3 nodejs npm cmark xvfb xauth
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev xdotool
+  x11vnc tigervnc-viewer x11-apps x11-utils
 )
 missing=()
 for package in "${packages[@]}"; do
