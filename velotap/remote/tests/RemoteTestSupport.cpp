@@ -17,34 +17,6 @@
 namespace velotap {
 
 
-TRelayProcess::TRelayProcess() {
-  int out[2];
-  if (::pipe(out) != 0) return;
-  FPid = ::fork();
-  if (FPid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execl(RELAY_PROGRAM, RELAY_PROGRAM, "--port", "0", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string line;
-  pollfd wait{out[0], POLLIN, 0};
-  char c;
-  while (::poll(&wait, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  FOut = out[0];
-  if (line.rfind("listening ", 0) == 0) FPort = std::stoi(line.substr(10));
-}
-
-TRelayProcess::~TRelayProcess() {
-  if (FPid > 0) {
-    ::kill(FPid, SIGTERM);
-    ::waitpid(FPid, nullptr, 0);
-  }
-  if (FOut >= 0) ::close(FOut);
-}
-
 namespace {
 template <typename T>
 void Append(std::string& AText, T AValue) {

@@ -18,24 +18,14 @@
 
 #include <velotap/net/SuperSocketClient.h>
 
+#include "RelayProcess.h"
+
 typedef struct _XDisplay Display;
 
 namespace velotap {
 
 // The relay program on a free port; gone with the object.
-class TRelayProcess {
- public:
-  TRelayProcess();
-  ~TRelayProcess();
-  TRelayProcess(const TRelayProcess&) = delete;
-  TRelayProcess& operator=(const TRelayProcess&) = delete;
-  int Port() const { return FPort; }
-
- private:
-  pid_t FPid = -1;
-  int FOut = -1;
-  int FPort = 0;
-};
+using TRelayProcess = relay::TRelayProcess;
 
 struct TWirePacket {
   uint8_t Type = 0;

@@ -1,0 +1,32 @@
+#pragma once
+
+// The relay program started for a test on a free port (its trace on standard error is left alone,
+// its standard output read up to the "listening" line); stopped with the object.
+// Threading: the test's thread.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace relay {
+
+class TRelayProcess {
+ public:
+  // AArguments follow "--port 0".
+  explicit TRelayProcess(std::vector<std::string> AArguments = {});
+  ~TRelayProcess();
+  TRelayProcess(const TRelayProcess&) = delete;
+  TRelayProcess& operator=(const TRelayProcess&) = delete;
+
+  // 0 when the relay did not start.
+  int Port() const { return FPort; }
+  bool Running();
+
+ private:
+  pid_t FPid = -1;
+  int FOut = -1;
+  int FPort = 0;
+};
+
+}  // namespace relay
