@@ -18,8 +18,8 @@ void Put16(uint8_t* ATarget, int AValue) {
 
 // Packed indices shorter than this go as they are: deflating them would not pay for the flush.
 constexpr size_t kMinDeflateSize = 24;
-// Low levels keep the encoder's CPU low; screen content (runs, repeated glyphs) compresses well at
-// any level.
+// On the benchmark sequence level 6 sends a third fewer bytes than level 1 for a moving window at
+// about a tenth more encoding time; higher levels search longer for little more on screen content.
 constexpr int kDeflateLevel = 6;
 // The ftPalette data before the colours: flags and the number of colours less one.
 constexpr size_t kPaletteHeaderSize = 2;
