@@ -115,10 +115,6 @@ bool TTesselDecoder::Tile(uint8_t AType, const uint8_t* AData, size_t ASize) {
   return true;
 }
 
-}  // namespace tessel
-
-namespace tessel {
-
 bool TTesselDecoder::Inflate(const uint8_t* AData, size_t ASize, size_t AExpected) {
   if (!FStreamOk) return false;
   // The sender leaves out the 00 00 FF FF that ends every sync flush.
