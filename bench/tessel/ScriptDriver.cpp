@@ -3,7 +3,7 @@
 //   tessel_script_driver tessel UPDATES
 //     compresses one batch per step at speed 1 (the speed the client uses) and prints one line per
 //     part: "part<TAB>name<TAB>updates<TAB>bytes<TAB>cpu seconds" (capture and encoding) and the
-//     bytes in JPEG, one-colour, raw bitmap and other frames (tab-separated), then
+//     bytes in JPEG, one-colour, raw bitmap, palette and other frames (tab-separated), then
 //     "still<TAB>cpu seconds" of one batch on a screen that no longer changes (the mean of 20).
 //   tessel_script_driver steps UPDATES
 //     announces "settle", "begin NAME", "step 1" (or "step 0" when nothing visible changed),
@@ -38,6 +38,7 @@ struct TPart {
   size_t Jpeg = 0;
   size_t Pixel = 0;
   size_t Bitmap = 0;
+  size_t Palette = 0;
 };
 
 void Batch(TTesselHandle AHandle, TPart& APart) {
@@ -50,12 +51,14 @@ void Batch(TTesselHandle AHandle, TPart& APart) {
     if (frame[2] == tessel::ftJpeg) batch.Jpeg += size;
     if (frame[2] == tessel::ftPixel) batch.Pixel += size;
     if (frame[2] == tessel::ftBitmap) batch.Bitmap += size;
+    if (frame[2] == tessel::ftPalette) batch.Palette += size;
   }
   APart.Cpu += CpuSeconds() - start;
   APart.Bytes += batch.Bytes;
   APart.Jpeg += batch.Jpeg;
   APart.Pixel += batch.Pixel;
   APart.Bitmap += batch.Bitmap;
+  APart.Palette += batch.Palette;
   ++APart.Updates;
 }
 
@@ -99,8 +102,9 @@ int main(int argc, char** argv) {
     hooks.BeginPart = [&](const char*) { part = TPart(); };
     hooks.Step = [&](bool) { Batch(handle, part); };
     hooks.EndPart = [&](const char* AName) {
-      std::printf("part\t%s\t%d\t%zu\t%.6f\t%zu\t%zu\t%zu\t%zu\n", AName, part.Updates, part.Bytes, part.Cpu,
-                  part.Jpeg, part.Pixel, part.Bitmap, part.Bytes - part.Jpeg - part.Pixel - part.Bitmap);
+      std::printf("part\t%s\t%d\t%zu\t%.6f\t%zu\t%zu\t%zu\t%zu\t%zu\n", AName, part.Updates, part.Bytes,
+                  part.Cpu, part.Jpeg, part.Pixel, part.Bitmap, part.Palette,
+                  part.Bytes - part.Jpeg - part.Pixel - part.Bitmap - part.Palette);
       std::fflush(stdout);
     };
   } else {

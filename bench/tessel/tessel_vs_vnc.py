@@ -215,7 +215,8 @@ def run_tessel(driver, updates):
         if fields[0] == "part":
             parts[fields[1]] = {"updates": int(fields[2]), "bytes": int(fields[3]), "cpu": float(fields[4]),
                                 "kinds": {"jpeg": int(fields[5]), "one colour": int(fields[6]),
-                                          "raw": int(fields[7]), "other": int(fields[8])}}
+                                          "raw": int(fields[7]), "palette": int(fields[8]),
+                                          "other": int(fields[9])}}
         elif fields[0] == "still":
             still = float(fields[1])
     return parts, still

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,15 +41,25 @@ TBatch Execute(TTesselHandle AHandle, int ALeft = 0, int ATop = 0) {
   return batch;
 }
 
-// The (left, top) of every tile frame of the batch.
-std::set<std::pair<int, int>> Tiles(const TBatch& ABatch) {
-  std::set<std::pair<int, int>> tiles;
+struct TCover {
+  int Left = 1 << 30, Top = 1 << 30, Right = 0, Bottom = 0;  // the bounding box of the rectangles
+  long Area = 0;                                              // their areas added up
+};
+
+// What the rectangles of the batch's picture frames cover.
+TCover Covered(const TBatch& ABatch) {
+  TCover cover;
   for (const auto& frame : ABatch.Frames) {
-    if (frame[2] == ftJpeg || frame[2] == ftBitmap || frame[2] == ftPixel) {
-      tiles.insert({frame[3] | frame[4] << 8, frame[5] | frame[6] << 8});
-    }
+    if (frame[2] != ftJpeg && frame[2] != ftBitmap && frame[2] != ftPixel && frame[2] != ftPalette) continue;
+    const int left = frame[3] | frame[4] << 8, top = frame[5] | frame[6] << 8;
+    const int width = frame[7] | frame[8] << 8, height = frame[9] | frame[10] << 8;
+    cover.Left = std::min(cover.Left, left);
+    cover.Top = std::min(cover.Top, top);
+    cover.Right = std::max(cover.Right, left + width);
+    cover.Bottom = std::max(cover.Bottom, top + height);
+    cover.Area += long(width) * height;
   }
-  return tiles;
+  return cover;
 }
 
 double Psnr(const std::vector<uint32_t>& AExpected, const std::vector<uint32_t>& AGot) {
@@ -152,12 +163,23 @@ TEST_F(TesselTest, DecodedPictureMatchesTheScreen) {
   TTesselDecoder decoder;
   const TBatch first = Execute(FHandle);
   ExpectWellFormed(first);
-  // The first batch after prepare carries every tile.
-  EXPECT_EQ(Tiles(first).size(), size_t((kWidth / 64) * ((kHeight + 63) / 64)));
+  // The first batch after prepare carries the whole picture, each pixel once.
+  const TCover cover = Covered(first);
+  EXPECT_EQ(cover.Area, long(kWidth) * kHeight);
+  EXPECT_EQ(cover.Right, kWidth);
+  EXPECT_EQ(cover.Bottom, kHeight);
   for (const auto& frame : first.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
   ASSERT_EQ(decoder.Width(), kWidth);
   ASSERT_EQ(decoder.Height(), kHeight);
-  EXPECT_GT(Psnr(FPainter.Read(), decoder.Pixels()), 30.0);
+  const auto screen = FPainter.Read();
+  EXPECT_GT(Psnr(screen, decoder.Pixels()), 30.0);
+  // The text on its flat panel has few colours and comes back exact (the tiles right of the
+  // gradient's last tile).
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 256; x < kWidth; ++x) {
+      ASSERT_EQ(decoder.Pixels()[size_t(y) * kWidth + x], screen[size_t(y) * kWidth + x]) << x << "," << y;
+    }
+  }
 
   // A change applied on top of the earlier picture keeps the two in step.
   std::vector<uint32_t> square(64 * 64);
@@ -177,27 +199,54 @@ TEST_F(TesselTest, BatchAfterNoChangeIsTiny) {
   EXPECT_LE(again.Bytes, 16u);
 }
 
-TEST_F(TesselTest, ChangedAreaSendsOnlyTheTilesItTouches) {
+TEST_F(TesselTest, ChangedAreaSendsOnlyTheChangedRectangle) {
   FPainter.Put(0, 0, kWidth, kHeight, TestPicture());
   Execute(FHandle);
   struct TCase {
     const char* Description;
-    int Left, Top;
-    std::set<std::pair<int, int>> Tiles;
+    int Left, Top, Width, Height;
   };
   const TCase cases[] = {
-      {"aligned on the grid", 128, 64, {{128, 64}}},
-      {"across four tiles", 100, 70, {{64, 64}, {128, 64}, {64, 128}, {128, 128}}},
-      {"in the cut-off bottom row", 576, 416, {{576, 448}, {576, 384}}},
+      {"aligned on the grid", 128, 64, 64, 64},
+      {"across four tiles", 100, 70, 64, 64},
+      {"in the cut-off bottom row", 576, 416, 64, 64},
+      {"a few pixels inside one tile", 330, 250, 5, 9},
+      {"a wide strip across a row of tiles", 10, 300, 600, 3},
   };
   uint32_t colour = 0x00FF00;
   for (const auto& c : cases) {
     colour ^= 0x3377AA;
-    FPainter.Put(c.Left, c.Top, 64, 64, std::vector<uint32_t>(64 * 64, colour));
+    FPainter.Put(c.Left, c.Top, c.Width, c.Height, std::vector<uint32_t>(size_t(c.Width) * c.Height, colour));
     const TBatch batch = Execute(FHandle);
     ExpectWellFormed(batch);
-    EXPECT_EQ(Tiles(batch), c.Tiles) << c.Description;
+    const TCover cover = Covered(batch);
+    EXPECT_EQ(cover.Left, c.Left) << c.Description;
+    EXPECT_EQ(cover.Top, c.Top) << c.Description;
+    EXPECT_EQ(cover.Right, c.Left + c.Width) << c.Description;
+    EXPECT_EQ(cover.Bottom, c.Top + c.Height) << c.Description;
+    EXPECT_EQ(cover.Area, long(c.Width) * c.Height) << c.Description;
   }
+}
+
+TEST_F(TesselTest, TypedCharacterSendsAFewDozenBytesExactly) {
+  std::vector<uint32_t> page(size_t(kWidth) * kHeight, 0xFFFFFF);
+  FPainter.Put(0, 0, kWidth, kHeight, page);
+  TTesselDecoder decoder;
+  for (const auto& frame : Execute(FHandle).Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
+  // A 6x10 glyph, black on the white page, straddling a tile border.
+  const char* glyph[] = {"..##..", ".#..#.", "#....#", "#....#", "######",
+                         "#....#", "#....#", "#....#", "#....#", "......"};
+  std::vector<uint32_t> pixels;
+  for (const char* row : glyph) {
+    for (int x = 0; x < 6; ++x) pixels.push_back(row[x] == '#' ? 0x000000 : 0xFFFFFF);
+  }
+  FPainter.Put(317, 123, 6, 10, pixels);
+  const TBatch batch = Execute(FHandle);
+  ExpectWellFormed(batch);
+  for (const auto& frame : batch.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
+  // A batch's start and end take 14 bytes; the character's pixels must not cost a whole tile.
+  EXPECT_LE(batch.Bytes, 80u);
+  EXPECT_EQ(decoder.Pixels(), FPainter.Read());
 }
 
 TEST_F(TesselTest, FramesNeverExceedTheLimitOnNoise) {
@@ -211,6 +260,36 @@ TEST_F(TesselTest, FramesNeverExceedTheLimitOnNoise) {
   TTesselDecoder decoder;
   for (const auto& frame : batch.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
   EXPECT_EQ(decoder.BatchesDone(), 1);
+}
+
+TEST_F(TesselTest, FramesNeverExceedTheLimitOnLargeFewColourAreas) {
+  setSpeed(FHandle, 0);
+  std::mt19937 random(11);
+  struct TCase {
+    const char* Description;
+    std::vector<uint32_t> Colours;
+  };
+  // Random indices barely deflate, so whole rows of tiles must be cut into frames that fit.
+  const TCase cases[] = {
+      {"one flat colour", {0x336699}},
+      {"two colours at random", {0x000000, 0xFFFFFF}},
+      {"200 colours at random", [] {
+         std::vector<uint32_t> colours;
+         for (uint32_t i = 0; i < 200; ++i) colours.push_back(i * 0x010203);
+         return colours;
+       }()},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
+    for (auto& pixel : picture) pixel = c.Colours[random() % c.Colours.size()];
+    FPainter.Put(0, 0, kWidth, kHeight, picture);
+    prepareTessel(FHandle, kWidth, kHeight);
+    const TBatch batch = Execute(FHandle);
+    ExpectWellFormed(batch);
+    TTesselDecoder decoder;
+    for (const auto& frame : batch.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size())) << c.Description;
+    EXPECT_EQ(decoder.Pixels(), picture) << c.Description;
+  }
 }
 
 TEST_F(TesselTest, CapturesARectangleAtTheGivenPlace) {
