@@ -210,8 +210,11 @@ TEST(TesselDecoder, AppliesPaletteFramesAndRefusesMalformedOnes) {
     ASSERT_TRUE(decoder.Feed(kFrameStart100x70.data(), kFrameStart100x70.size()));
     const auto before = decoder.Pixels();
     EXPECT_EQ(decoder.Feed(c.Frame.data(), c.Frame.size()), c.Applied) << c.Description;
-    if (!c.Applied) EXPECT_EQ(decoder.Pixels(), before) << c.Description;
-    if (c.Applied) EXPECT_NE(decoder.Pixels(), before) << c.Description;
+    if (c.Applied) {
+      EXPECT_NE(decoder.Pixels(), before) << c.Description;
+    } else {
+      EXPECT_EQ(decoder.Pixels(), before) << c.Description;
+    }
   }
   // The two-colour rectangle at (5, 5): the rows' first bits 1 0 1 0 0 1 0 1 | 0 1 and 0 0 0 0 1 1 1 1 | 1 1.
   const uint32_t expected[2][10] = {{0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF},
