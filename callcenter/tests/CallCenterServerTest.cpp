@@ -353,12 +353,7 @@ TEST_F(CallCenter, TheTeacherFetchesTheQuestionsDocumentsFromTheStore) {
   releaseQuire(student);
 
   // The teacher's store file, readable by its owner only.
-  std::filesystem::create_directories(Data / "config/orvexit");
-  std::ofstream(Data / "config/orvexit/store.ini")
-      << "[Store]\nEndpoint=" << store.Endpoint() << "\nDocStoreBucket=" << quire::test::kBucket
-      << "\nDocStoreRegion=" << quire::test::kRegion << "\nDocStoreAccessKeyID=" << quire::test::kAccessKeyID
-      << "\nDocStoreSecretKey=" << quire::test::kSecretKey << "\n";
-  ASSERT_EQ(::chmod((Data / "config/orvexit/store.ini").c_str(), 0600), 0);
+  ASSERT_TRUE(store.WriteStoreFile(Data / "config"));
   quire::test::TScopedEnvironment config("XDG_CONFIG_HOME", Data / "config");
 
   StartServer();

@@ -1,7 +1,9 @@
 #include "TestStore.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 #include <random>
 #include <sys/wait.h>
@@ -66,6 +68,15 @@ std::string BinaryContent(size_t ASize, unsigned ASeed) {
 std::string ReadFile(const std::string& AFileName) {
   std::ifstream in(AFileName, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool TTestStore::WriteStoreFile(const std::string& AConfigHome) const {
+  const std::string folder = AConfigHome + "/orvexit";
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/store.ini";
+  WriteFile(file, "[Store]\nEndpoint=" + Endpoint() + "\nDocStoreBucket=" + kBucket + "\nDocStoreRegion=" + kRegion +
+                      "\nDocStoreAccessKeyID=" + kAccessKeyID + "\nDocStoreSecretKey=" + kSecretKey + "\n");
+  return ::chmod(file.c_str(), 0600) == 0;
 }
 
 void WriteFile(const std::string& AFileName, const std::string& AContent) {

@@ -28,6 +28,9 @@ class TTestStore {
   int Port() const { return FPort; }
   // "http://127.0.0.1:<port>"
   std::string Endpoint() const;
+  // Writes <AConfigHome>/orvexit/store.ini naming this store and its keys, readable by the user
+  // alone as the store client demands; true when it was written.
+  bool WriteStoreFile(const std::string& AConfigHome) const;
 
  private:
   foundation::TTempFolder FFolder;

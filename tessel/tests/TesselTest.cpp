@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScreenPainter.h"
 #include "Xvfb.h"
 
 #include <X11/Xlib.h>
@@ -62,51 +62,8 @@ TCover Covered(const TBatch& ABatch) {
   return cover;
 }
 
-double Psnr(const std::vector<uint32_t>& AExpected, const std::vector<uint32_t>& AGot) {
-  double sum = 0;
-  for (size_t i = 0; i < AExpected.size(); ++i) {
-    for (int shift : {0, 8, 16}) {
-      const double d = double(AExpected[i] >> shift & 0xFF) - double(AGot[i] >> shift & 0xFF);
-      sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * double(AExpected.size()));
-  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// Draws on the root window of the test's display through a connection of the test's own.
-class TPainter {
- public:
-  explicit TPainter(const std::string& ADisplay) : FDisplay(XOpenDisplay(ADisplay.c_str())) {}
-  ~TPainter() {
-    if (FDisplay) XCloseDisplay(FDisplay);
-  }
-  bool Ok() const { return FDisplay != nullptr; }
-
-  // APixels are 0x00RRGGBB, AWidth x AHeight.
-  void Put(int ALeft, int ATop, int AWidth, int AHeight, std::vector<uint32_t> APixels) {
-    const int screen = DefaultScreen(FDisplay);
-    XImage* image = XCreateImage(FDisplay, DefaultVisual(FDisplay, screen), 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(APixels.data()), unsigned(AWidth), unsigned(AHeight), 32, 0);
-    XPutImage(FDisplay, DefaultRootWindow(FDisplay), DefaultGC(FDisplay, screen), image, 0, 0, ALeft, ATop,
-              unsigned(AWidth), unsigned(AHeight));
-    XSync(FDisplay, False);
-    image->data = nullptr;
-    XDestroyImage(image);
-  }
-  std::vector<uint32_t> Read() {
-    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) pixels[size_t(y) * kWidth + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
-
- private:
-  Display* FDisplay;
-};
+using tessel::test::Psnr;
+using TPainter = tessel::test::TScreenPainter;
 
 // A test picture like a desktop: flat panels, soft gradients, and dark "text" strokes.
 std::vector<uint32_t> TestPicture() {
@@ -171,7 +128,7 @@ TEST_F(TesselTest, DecodedPictureMatchesTheScreen) {
   for (const auto& frame : first.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
   ASSERT_EQ(decoder.Width(), kWidth);
   ASSERT_EQ(decoder.Height(), kHeight);
-  const auto screen = FPainter.Read();
+  const auto screen = FPainter.Read(kWidth, kHeight);
   EXPECT_GT(Psnr(screen, decoder.Pixels()), 30.0);
   // The text on its flat panel has few colours and comes back exact (the tiles right of the
   // gradient's last tile).
@@ -187,7 +144,7 @@ TEST_F(TesselTest, DecodedPictureMatchesTheScreen) {
   FPainter.Put(300, 200, 64, 64, square);
   for (const auto& frame : Execute(FHandle).Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
   EXPECT_EQ(decoder.BatchesDone(), 2);
-  EXPECT_GT(Psnr(FPainter.Read(), decoder.Pixels()), 30.0);
+  EXPECT_GT(Psnr(FPainter.Read(kWidth, kHeight), decoder.Pixels()), 30.0);
 }
 
 TEST_F(TesselTest, BatchAfterNoChangeIsTiny) {
@@ -246,7 +203,7 @@ TEST_F(TesselTest, TypedCharacterSendsAFewDozenBytesExactly) {
   for (const auto& frame : batch.Frames) ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
   // A batch's start and end take 14 bytes; the character's pixels must not cost a whole tile.
   EXPECT_LE(batch.Bytes, 80u);
-  EXPECT_EQ(decoder.Pixels(), FPainter.Read());
+  EXPECT_EQ(decoder.Pixels(), FPainter.Read(kWidth, kHeight));
 }
 
 TEST_F(TesselTest, FramesNeverExceedTheLimitOnNoise) {
@@ -294,7 +251,7 @@ TEST_F(TesselTest, FramesNeverExceedTheLimitOnLargeFewColourAreas) {
 
 TEST_F(TesselTest, CapturesARectangleAtTheGivenPlace) {
   FPainter.Put(0, 0, kWidth, kHeight, TestPicture());
-  const auto screen = FPainter.Read();
+  const auto screen = FPainter.Read(kWidth, kHeight);
   struct TCase {
     const char* Description;
     int Left, Top;

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +20,7 @@
 #include <Peers.h>
 #include <QtTestApp.h>
 #include <RemoteTestSupport.h>
+#include <ScreenPainter.h>
 #include <ScopedEnvironment.h>
 #include <TempFolder.h>
 #include <TestStore.h>
@@ -118,25 +118,13 @@ class TTestPicture {
   Window FWindow;
 };
 
-// The peak signal-to-noise ratio of the viewer's picture against the student's screen now.
-double PSNR(Display* ADisplay, const QImage& APicture) {
-  const int screen = DefaultScreen(ADisplay);
-  const int width = DisplayWidth(ADisplay, screen), height = DisplayHeight(ADisplay, screen);
-  if (APicture.width() != width || APicture.height() != height) return 0;
-  XImage* image = XGetImage(ADisplay, RootWindow(ADisplay, screen), 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                            ZPixmap);
-  double squares = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned long want = XGetPixel(image, x, y);
-      const QRgb got = APicture.pixel(x, y);
-      const int dr = int((want >> 16) & 0xFF) - qRed(got), dg = int((want >> 8) & 0xFF) - qGreen(got),
-                db = int(want & 0xFF) - qBlue(got);
-      squares += dr * dr + dg * dg + db * db;
-    }
-  XDestroyImage(image);
-  const double mse = squares / (3.0 * width * height);
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+// A picture of the viewer's as 0x00RRGGBB, row by row.
+std::vector<uint32_t> PixelsOf(const QImage& APicture) {
+  std::vector<uint32_t> pixels;
+  pixels.reserve(size_t(APicture.width()) * size_t(APicture.height()));
+  for (int y = 0; y < APicture.height(); ++y)
+    for (int x = 0; x < APicture.width(); ++x) pixels.push_back(APicture.pixel(x, y) & 0xFFFFFF);
+  return pixels;
 }
 
 std::pair<int, int> PointerOf(Display* ADisplay) {
@@ -170,12 +158,7 @@ TEST(HelpCall, FromTheStudentsQuestionToTheTeacherTypingOnTheStudentsScreen) {
   // The store the student's documents go to and the teacher fetches them from.
   quire::test::TTestStore store;
   ASSERT_NE(store.Port(), 0) << "run quire/teststore/setup.sh";
-  std::filesystem::create_directories(data / "config/orvexit");
-  std::ofstream(data / "config/orvexit/store.ini")
-      << "[Store]\nEndpoint=" << store.Endpoint() << "\nDocStoreBucket=" << quire::test::kBucket
-      << "\nDocStoreRegion=" << quire::test::kRegion << "\nDocStoreAccessKeyID=" << quire::test::kAccessKeyID
-      << "\nDocStoreSecretKey=" << quire::test::kSecretKey << "\n";
-  ASSERT_EQ(::chmod((data / "config/orvexit/store.ini").c_str(), 0600), 0);
+  ASSERT_TRUE(store.WriteStoreFile(data / "config"));
   std::ofstream(data / ("tmp/" + kQuestionID + ".question")) << "LED가 안 켜져요. 도와주세요!";
 
   ASSERT_TRUE(callcenter::AddTeacher(data.Path(), "kim", "pw"));
@@ -264,8 +247,15 @@ TEST(HelpCall, FromTheStudentsQuestionToTheTeacherTypingOnTheStudentsScreen) {
   ASSERT_TRUE(WaitUntil([&] { return view.Picture().width() == kStudentWidth; }));
 
   // The decoded screen is the student's screen.
+  tessel::test::TScreenPainter studentScreen(studentDisplay.Name());
   double psnr = 0;
-  EXPECT_TRUE(WaitUntil([&] { return (psnr = PSNR(student, view.Picture())) > 30; }, 10s)) << psnr << " dB";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        psnr = tessel::test::Psnr(studentScreen.Read(kStudentWidth, kStudentHeight), PixelsOf(view.Picture()));
+        return psnr > 30;
+      },
+      10s))
+      << psnr << " dB";
   std::cout << "picture against the student's screen: " << psnr << " dB" << std::endl;
   Shot(view.Picture(), "student-screen-as-decoded");
   Shot(window.grab().toImage(), "teacher-main");

@@ -4,7 +4,6 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include <ChildProcess.h>
+#include <ScreenPainter.h>
 #include <Xvfb.h>
 #include <tessel/Tessel.h>
 #include <tessel/TesselUtils.h>
@@ -28,50 +28,8 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
 
-double Psnr(const std::vector<uint32_t>& AExpected, const std::vector<uint32_t>& AGot) {
-  if (AExpected.size() != AGot.size()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < AExpected.size(); ++i) {
-    for (int shift : {0, 8, 16}) {
-      const double d = double(AExpected[i] >> shift & 0xFF) - double(AGot[i] >> shift & 0xFF);
-      sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * double(AExpected.size()));
-  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// Draws on and reads back the root window of the student's display.
-class TPainter {
- public:
-  explicit TPainter(const std::string& ADisplay) : FDisplay(XOpenDisplay(ADisplay.c_str())) {}
-  ~TPainter() {
-    if (FDisplay) XCloseDisplay(FDisplay);
-  }
-  bool Ok() const { return FDisplay != nullptr; }
-  void Put(int ALeft, int ATop, int AWidth, int AHeight, std::vector<uint32_t> APixels) {
-    const int screen = DefaultScreen(FDisplay);
-    XImage* image = XCreateImage(FDisplay, DefaultVisual(FDisplay, screen), 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(APixels.data()), unsigned(AWidth), unsigned(AHeight), 32, 0);
-    XPutImage(FDisplay, DefaultRootWindow(FDisplay), DefaultGC(FDisplay, screen), image, 0, 0, ALeft, ATop,
-              unsigned(AWidth), unsigned(AHeight));
-    XSync(FDisplay, False);
-    image->data = nullptr;
-    XDestroyImage(image);
-  }
-  std::vector<uint32_t> Read() {
-    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) pixels[size_t(y) * kWidth + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
-
- private:
-  Display* FDisplay;
-};
+using tessel::test::Psnr;
+using TPainter = tessel::test::TScreenPainter;
 
 // A desktop-like picture: a title bar, a gradient panel and lines of dark strokes on white.
 std::vector<uint32_t> TestPicture(int AWidth, int AHeight, uint32_t ATitleColour) {
@@ -232,14 +190,14 @@ class RemoteViewerLinkTest : public ::testing::Test {
 
 TEST_F(RemoteViewerLinkTest, ThePictureFollowsTheStudentsScreen) {
   Join();
-  const auto screen = FPainter.Read();
+  const auto screen = FPainter.Read(kWidth, kHeight);
   ASSERT_TRUE(FLog.WaitPicture([&](const TPicture& APicture) {
     return APicture.Width == kWidth && APicture.Height == kHeight && Psnr(screen, APicture.Pixels) > 30;
   })) << "PSNR " << Psnr(screen, FLog.Picture.Pixels);
 
   // The viewer keeps asking: a later change on the student's screen reaches the picture.
   FPainter.Put(0, 0, kWidth, kHeight, TestPicture(kWidth, kHeight, 0xC03020));
-  const auto changed = FPainter.Read();
+  const auto changed = FPainter.Read(kWidth, kHeight);
   ASSERT_LT(Psnr(changed, screen), 30) << "the change must be visible to the measure";
   EXPECT_TRUE(FLog.WaitPicture([&](const TPicture& APicture) { return Psnr(changed, APicture.Pixels) > 30; }))
       << "PSNR " << Psnr(changed, FLog.Picture.Pixels);

@@ -74,12 +74,7 @@ struct HelpCall : foundation::TQtApplicationFirst, ::testing::Test {
   void SetUp() override {
     ASSERT_NE(Store.Port(), 0) << "run quire/teststore/setup.sh";
     std::filesystem::create_directories(Data / "tmp");
-    std::filesystem::create_directories(Data / "config/orvexit");
-    std::ofstream(Data / "config/orvexit/store.ini")
-        << "[Store]\nEndpoint=" << Store.Endpoint() << "\nDocStoreBucket=" << quire::test::kBucket
-        << "\nDocStoreRegion=" << quire::test::kRegion << "\nDocStoreAccessKeyID=" << quire::test::kAccessKeyID
-        << "\nDocStoreSecretKey=" << quire::test::kSecretKey << "\n";
-    ASSERT_EQ(::chmod((Data / "config/orvexit/store.ini").c_str(), 0600), 0);
+    ASSERT_TRUE(Store.WriteStoreFile(Data / "config"));
     ASSERT_TRUE(callcenter::AddTeacher(Data.Path(), "kim", kTeacherPassword));
     Server = std::make_unique<callcenter::TServerProcess>(Data.Path());
     ASSERT_NE(Server->Port(), 0);

@@ -47,12 +47,7 @@ TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
   quire::test::TScopedEnvironment display("DISPLAY", xserver.Name());
   quire::test::TTestStore store;
   ASSERT_NE(store.Port(), 0) << "run quire/teststore/setup.sh";
-  std::filesystem::create_directories(data / "config/orvexit");
-  std::ofstream(data / "config/orvexit/store.ini")
-      << "[Store]\nEndpoint=" << store.Endpoint() << "\nDocStoreBucket=" << quire::test::kBucket
-      << "\nDocStoreRegion=" << quire::test::kRegion << "\nDocStoreAccessKeyID=" << quire::test::kAccessKeyID
-      << "\nDocStoreSecretKey=" << quire::test::kSecretKey << "\n";
-  ASSERT_EQ(::chmod((data / "config/orvexit/store.ini").c_str(), 0600), 0);
+  ASSERT_TRUE(store.WriteStoreFile(data / "config"));
   std::ofstream(data / "tmp/first-question.question") << "왜 안 돼요?";
   ASSERT_TRUE(callcenter::AddTeacher(data.Path(), "kim", "pw"));
   callcenter::TServerProcess server(data.Path());
