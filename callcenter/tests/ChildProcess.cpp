@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <sys/prctl.h>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +17,8 @@ TChildProcess::TChildProcess(const std::vector<std::string>& AArguments) {
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   FPid = fork();
   if (FPid == 0) {
+    // Gone with the test however it ends: left running, it would keep the runner waiting on its output.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(input[0], 0);
     dup2(output[1], 1);
     std::vector<char*> argv;

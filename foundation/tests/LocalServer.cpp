@@ -1,5 +1,6 @@
 #include "LocalServer.h"
 
+#include <sys/prctl.h>
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
@@ -20,6 +21,8 @@ TLocalServer::TLocalServer(const std::string& AScript, const std::vector<std::st
   if (::pipe(output) != 0) return;
   FPid = ::fork();
   if (FPid == 0) {
+    // Gone with the test however it ends: left running, it would keep the runner waiting on its output.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::dup2(output[1], STDOUT_FILENO);
     ::close(output[0]);
     ::close(output[1]);

@@ -1,6 +1,8 @@
 #include "Xvfb.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,12 @@ TXvfb::TXvfb(int AWidth, int AHeight) {
   if (::pipe(ready) != 0) return;
   FPid = ::fork();
   if (FPid == 0) {
+    // The server goes with the test, however the test ends, and keeps its chatter out of the test's
+    // output: a server left holding that output would keep the test runner waiting for its end.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
     ::close(ready[0]);
     const std::string fd = std::to_string(ready[1]);
     const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";

@@ -1,5 +1,6 @@
 #include "TestStore.h"
 
+#include <sys/prctl.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@ TTestStore::TTestStore() {
   if (::pipe(output) != 0) return;
   FPid = ::fork();
   if (FPid == 0) {
+    // Gone with the test however it ends: left running, it would keep the runner waiting on its output.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
     for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);

@@ -1,5 +1,6 @@
 #include "RelayProcess.h"
 
+#include <sys/prctl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@ TRelayProcess::TRelayProcess(std::vector<std::string> AArguments) {
   if (::pipe(out) != 0) return;
   FPid = ::fork();
   if (FPid == 0) {
+    // Gone with the test however it ends: left running, it would keep the runner waiting on its output.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::dup2(out[1], 1);
     ::close(out[0]);
     ::close(out[1]);

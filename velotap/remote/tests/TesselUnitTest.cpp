@@ -24,7 +24,9 @@ struct TFrames {
 
   void Add(const tessel::TFrameBase& AFrame) {
     std::scoped_lock lock(Mutex);
-    List.emplace_back(reinterpret_cast<const char*>(&AFrame), AFrame.Size);
+    // A copy of the size: frames lie one after another, so the field need not be aligned.
+    const size_t size = AFrame.Size;
+    List.emplace_back(reinterpret_cast<const char*>(&AFrame), size);
     Changed.notify_all();
   }
   // Waits for the end of a batch.
