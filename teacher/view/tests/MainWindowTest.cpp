@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -74,7 +75,9 @@ class TRelayStudent {
       const auto* bytes = reinterpret_cast<const uint8_t*>(&APacket);
       std::lock_guard lock(FLock);
       if (APacket.PacketType == 101) {
-        FNumber = *reinterpret_cast<const int32_t*>(APacket.Data());
+        int32_t number = 0;  // the payload sits at an odd offset of the packet
+        std::memcpy(&number, APacket.Data(), sizeof(number));
+        FNumber = number;
       } else if (APacket.PacketType == tessel::ftAskTessel) {
         SendBatch();
       } else if (APacket.PacketType >= 106) {

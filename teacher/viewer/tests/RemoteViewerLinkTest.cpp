@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -98,7 +99,9 @@ class TStudentSide {
     const uint8_t type = APacket.PacketType;
     if (type == relay::rcConnectionID) {
       std::lock_guard lock(FLock);
-      FNumber = *reinterpret_cast<const int32_t*>(APacket.Data());
+      int32_t number = 0;  // the payload sits at an odd offset of the packet
+      std::memcpy(&number, APacket.Data(), sizeof(number));
+      FNumber = number;
       FChanged.notify_all();
     } else if (type == relay::rcPeerConnected) {
       if (FTessel) releaseTessel(FTessel);
