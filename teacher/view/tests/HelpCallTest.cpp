@@ -19,6 +19,7 @@
 #include <ChildProcess.h>
 #include <Peers.h>
 #include <QtTestApp.h>
+#include <WidgetTesting.h>
 #include <RemoteTestSupport.h>
 #include <ScreenPainter.h>
 #include <ScopedEnvironment.h>
@@ -38,40 +39,18 @@ namespace teacher {
 namespace {
 
 using namespace std::chrono_literals;
+using foundation::Child;
+using foundation::Shot;
+using foundation::WaitUntil;
 
 constexpr int kStudentWidth = 1024;
 constexpr int kStudentHeight = 768;
 const std::string kQuestionID = "helpcall0001";
 
-template <typename T>
-bool WaitUntil(T APredicate, std::chrono::milliseconds ATimeout = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + ATimeout;
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-template <typename T>
-T& Child(QWidget& AWindow, const char* AName) {
-  T* child = AWindow.findChild<T*>(AName);
-  if (!child) throw std::runtime_error(std::string("no child ") + AName);
-  return *child;
-}
-
 // The teacher's display: made before the application, which connects to it, and gone after it.
 TXvfb& TeacherDisplay() {
   static TXvfb display(1280, 800);
   return display;
-}
-
-// Saves a picture when ORVEX_SHOTS names a folder.
-void Shot(const QImage& APicture, const std::string& AName) {
-  const char* folder = std::getenv("ORVEX_SHOTS");
-  if (!folder) return;
-  std::filesystem::create_directories(folder);
-  APicture.save(QString::fromStdString(std::string(folder) + "/" + AName + ".png"));
 }
 
 // Runs xdotool on the student's display; true when it succeeded.

@@ -20,6 +20,7 @@
 #include <ChildProcess.h>
 #include <Peers.h>
 #include <QtTestApp.h>
+#include <WidgetTesting.h>
 #include <ScopedEnvironment.h>
 #include <TempFolder.h>
 #include <TestStore.h>
@@ -33,35 +34,12 @@ namespace teacher {
 namespace {
 
 using namespace std::chrono_literals;
+using foundation::Child;
+using foundation::Shot;
+using foundation::WaitUntil;
 using foundation::TJsonData;
 
 const std::string kPassword = "선생님 \"비밀\"";
-
-// Runs Qt's loop until APredicate holds; false when ATimeout passes first.
-template <typename T>
-bool WaitUntil(T APredicate, std::chrono::milliseconds ATimeout = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + ATimeout;
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Saves a picture of the window when ORVEX_SHOTS names a folder.
-void Shot(QWidget& AWindow, const std::string& AName) {
-  const char* folder = std::getenv("ORVEX_SHOTS");
-  if (!folder) return;
-  std::filesystem::create_directories(folder);
-  AWindow.grab().save(QString::fromStdString(std::string(folder) + "/" + AName + ".png"));
-}
-
-template <typename T>
-T& Child(QWidget& AWindow, const char* AName) {
-  T* child = AWindow.findChild<T*>(AName);
-  if (!child) throw std::runtime_error(std::string("no child ") + AName);
-  return *child;
-}
 
 // The student's end of the relay: a bare packet client that answers every batch request with one
 // batch of a fixed picture (orange left half, blue right half) and keeps the input it receives.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <QtTestApp.h>
+#include <WidgetTesting.h>
 #include <TempFolder.h>
 #include <callcenter/CallStore.h>
 #include <foundation/Folders.h>
@@ -31,21 +32,12 @@ namespace velotap {
 namespace {
 
 using namespace std::chrono_literals;
+using foundation::Shot;
+using foundation::WaitUntil;
 using foundation::TJsonData;
 
 const std::string kTeacherPassword = "선생님 pw";
 const std::string kID = "3f9a0c11d2e4b7a8";
-
-// Runs Qt's loop until APredicate holds; false when ATimeout passes first.
-template <typename T>
-bool WaitUntil(T APredicate, std::chrono::milliseconds ATimeout = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + ATimeout;
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // The names of the store's objects that belong to the question.
 std::set<std::string> StoredDocuments(const quire::test::TTestStore& AStore) {
@@ -58,14 +50,6 @@ std::set<std::string> StoredDocuments(const quire::test::TTestStore& AStore) {
   listQuire(store, quire::test::kBucket, kID.c_str(), &TCollect::Add);
   releaseQuire(store);
   return names;
-}
-
-// Saves a picture of the window when ORVEX_SHOTS names a folder.
-void Shot(QWidget& AWindow, const std::string& AName) {
-  const char* folder = std::getenv("ORVEX_SHOTS");
-  if (!folder) return;
-  std::filesystem::create_directories(folder);
-  AWindow.grab().save(QString::fromStdString(std::string(folder) + "/" + AName + ".png"));
 }
 
 // A student's help call from the start: the question's files in the temporary folder, the store
