@@ -85,4 +85,19 @@ bool ForceDirectories(const std::string& APath) {
   return DirectoryExists(APath);
 }
 
+bool LeavesFolder(const std::string& AName) {
+  if (!AName.empty() && (AName[0] == '/' || AName[0] == '\\')) return true;
+  if (AName.find("://") != std::string::npos) return true;
+  std::string step;
+  for (size_t i = 0; i <= AName.size(); ++i) {
+    if (i == AName.size() || AName[i] == '/' || AName[i] == '\\') {
+      if (step == "..") return true;
+      step.clear();
+    } else {
+      step += AName[i];
+    }
+  }
+  return false;
+}
+
 }  // namespace foundation

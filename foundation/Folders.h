@@ -28,5 +28,8 @@ bool FileExists(const std::string& AFileName);
 bool DirectoryExists(const std::string& APath);
 // Creates the folder and its parents; false when it cannot.
 bool ForceDirectories(const std::string& APath);
+// Whether a name that should stay inside the folder it is read from would leave it: an absolute
+// path, a ".." step (with "/" or "\\" between steps) or an address, which the loaders download.
+bool LeavesFolder(const std::string& AName);
 
 }  // namespace foundation

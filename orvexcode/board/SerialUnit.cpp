@@ -6,6 +6,7 @@
 
 #include "PastedProgram.h"
 #include "UpdateControl.h"
+#include "foundation/Folders.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
 #include "orvexcode/core/Core.h"
@@ -267,6 +268,11 @@ void TSerialUnit::UploadFile(const std::string& AFilename, bool ANeedStop) { Upl
 
 void TSerialUnit::UploadFile(const std::string& AFilename, const std::string& AAs, bool ANeedStop) {
   if (!Connected()) return;
+  // The name comes from a page: it names a file of the board library, never one elsewhere.
+  if (foundation::LeavesFolder(AFilename)) {
+    Trace("TSerialUnit.UploadFile - refused a name outside the board library: " + AFilename);
+    return;
+  }
   const std::string text = core::LoadText(core::BoardLibraryRoot() + AFilename);
   if (!foundation::Trim(text).empty()) SaveToFile(AAs, text, ANeedStop);
 }

@@ -48,23 +48,6 @@ bool LessThanWithoutCase(const std::string& A, const std::string& B) {
   return foundation::FoldCase(A) < foundation::FoldCase(B);
 }
 
-// A name that would take the read out of the lesson folder: an absolute path, a ".." step, or an
-// address (the loader downloads any location that holds one).
-bool LeavesFolder(const std::string& AName) {
-  if (!AName.empty() && (AName[0] == '/' || AName[0] == '\\')) return true;
-  if (AName.find("://") != std::string::npos) return true;
-  std::string step;
-  for (size_t i = 0; i <= AName.size(); ++i) {
-    if (i == AName.size() || AName[i] == '/' || AName[i] == '\\') {
-      if (step == "..") return true;
-      step.clear();
-    } else {
-      step += AName[i];
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void TJSExtension::SetSender(std::function<void(const std::string&)> ASender) { Sender() = std::move(ASender); }
@@ -111,7 +94,7 @@ std::string TJSExtension::LoadRoot() { return foundation::AppFolder() + "OrvexCo
 std::string TJSExtension::load(const std::string& AFilename) {
   std::string name = AFilename;
   if (const auto dot = name.find("./"); dot != std::string::npos) name.erase(0, dot + 2);
-  if (LeavesFolder(name)) {
+  if (foundation::LeavesFolder(name)) {
     Trace("TJSExtension.load - refused a name outside the lesson folder: " + AFilename);
     return {};
   }

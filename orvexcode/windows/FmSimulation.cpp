@@ -5,6 +5,8 @@
 #include <QWebEngineView>
 
 #include "CentreOn.h"
+#include "foundation/Folders.h"
+#include "foundation/Trace.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
 #include "orvexcode/web/WebPage.h"
@@ -43,6 +45,12 @@ const foundation::THandlerTable& TfmSimulation::HandlerTable() {
 }
 
 void TfmSimulation::rp_ShowSimulation(TJsonData& AJsonData) {
+  // The page is one folder of the simulations; a path would load any file the user can read.
+  const std::string page = AJsonData.GetValues("Page");
+  if (page.empty() || page == "." || page.find_first_of("/\\") != std::string::npos || foundation::LeavesFolder(page)) {
+    foundation::Trace("TfmSimulation.rp_ShowSimulation - refused the page name: " + page);
+    return;
+  }
   const bool wasHidden = !isVisible();
   show();
   // Centred once shown, when the window's frame is known.
@@ -61,7 +69,7 @@ void TfmSimulation::rp_ShowSimulation(TJsonData& AJsonData) {
     hostLayout->addWidget(FBrowser);
     FHost->show();
   }
-  FAddress = core::CommonRoot() + "simulation/" + AJsonData.GetValues("Page") + "/index.html?language=" + core::Language();
+  FAddress = core::CommonRoot() + "simulation/" + page + "/index.html?language=" + core::Language();
   FtmStart.start();
 }
 

@@ -363,6 +363,19 @@ TEST_P(SerialBoardFirmwareTest, UploadsAFileAsANameWithQuotesAndKoreanText) {
   EXPECT_TRUE(WaitFor([&] { return ReadFile(FFlash / as) == kText; })) << FTerminal;
   EXPECT_EQ(ReadFile(FFlash / as), kText);
   fs::remove(library / "upload-test.txt");
+
+  // Names that would read a file outside the library are refused before anything is read.
+  std::ofstream(fs::path(foundation::AppFolder()) / "upload-test-secret.txt", std::ios::binary) << "secret";
+  foundation::TTraceCapture trace;
+  const std::vector<std::string> names = {"../../../upload-test-secret.txt", "..\\..\\..\\upload-test-secret.txt",
+                                          foundation::AppFolder() + "upload-test-secret.txt",
+                                          "http://127.0.0.1:1/upload-test-secret.txt"};
+  for (const auto& name : names) {
+    TSerial::Obj().UploadFile(name, "stolen.txt", true);
+  }
+  EXPECT_EQ(trace.Matching("TSerialUnit.UploadFile - refused").size(), 4u);
+  fs::remove(fs::path(foundation::AppFolder()) / "upload-test-secret.txt");
+  EXPECT_FALSE(fs::exists(FFlash / "stolen.txt"));
 }
 
 // A library file with quotes, backslashes, tabs and Korean text reaches the board's flash byte for

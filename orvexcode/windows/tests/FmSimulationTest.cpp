@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWebEngineView>
 
+#include "TraceCapture.h"
 #include "WindowsTestSupport.h"
+#include "foundation/JsonData.h"
 #include "orvexcode/core/Core.h"
 
 namespace {
@@ -52,6 +54,23 @@ TEST_F(FmSimulationTest, EveryShowingLoadsThePageIntoANewBrowserAfter200ms) {
   // Without a browser the scripts go nowhere.
   core::TCore::Obj().View().sp_SystemRunJS("led(0)");
   webtest::WaitFor([] { return false; }, 200);
+}
+
+// The page names one folder of the simulations: anything that would reach another file is refused
+// and shows no window.
+TEST_F(FmSimulationTest, APageThatIsNoPlainFolderNameShowsNothing) {
+  windows::TfmSimulation simulation(nullptr);
+  foundation::TTraceCapture trace;
+  for (const char* page : {"", "..", "../../OrvexCode/English", "Led/../../..", "Led\\..", "/etc", "a/b"}) {
+    foundation::TJsonData message;
+    message.SetValues("Code", "ShowSimulation");
+    message.SetValues("Page", page);
+    core::TCore::Obj().View().AsyncBroadcast(message.Text());
+  }
+  webtest::WaitFor([&] { return trace.Matching("refused the page name").size() == 7; });
+  EXPECT_EQ(trace.Matching("TfmSimulation.rp_ShowSimulation - refused the page name").size(), 7u);
+  EXPECT_FALSE(simulation.isVisible());
+  EXPECT_EQ(simulation.Browser(), nullptr);
 }
 
 }  // namespace
