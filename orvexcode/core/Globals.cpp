@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "foundation/Folders.h"
@@ -136,7 +137,9 @@ void LoadSettings() {
   // The content servers belong to the deployment: the settings file may name other hosts.
   const std::string server1 = WithSlash(ReadIniStr(ini, "Servers", "Content1", "http://content.orvexit.com/"));
   const std::string server2 = WithSlash(ReadIniStr(ini, "Servers", "Content2", "http://203.0.113.17/"));
-  const std::string server3 = WithSlash(ReadIniStr(ini, "Servers", "Content3", "http://www.orvexit.com/"));
+  // The learning site's pages for Vietnam come from a host of their own: the learning site's main
+  // host is an external domain of the web view, whose pages open in the system browser.
+  const std::string server3 = WithSlash(ReadIniStr(ini, "Servers", "Content3", "http://learn.orvexit.com/"));
   settings.CountryServers = {{"AWS", server1},       {"Korea", server1},     {"China", server1},
                              {"Indonesia", server2}, {"Vietnam", server3}};
 
@@ -153,8 +156,19 @@ void LoadSettings() {
   settings.ProductName = ReadIniStr(ini, "Etc", "ProductName", "OrvexBlock");
   settings.Country = ReadIniStr(ini, "Etc", "Country", "Select");
   settings.Language = ReadIniStr(ini, "Etc", "Language", "Select");
+  if (SameText(settings.Language, "Auto")) settings.Language = LocaleLanguage();
   settings.UseLocalContent = ReadIniInt(ini, "Etc", "Use Local content", 0) == 1;
   settings.FreeVersion = ReadIniInt(ini, "Etc", "Free Version", 0) == 1;
+}
+
+std::string LocaleLanguage() {
+  // The first of these that is set names the language of messages, as the C library reads them.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return LowerCase(value).rfind("ko", 0) == 0 ? "Korean" : "English";
+  }
+  return "English";
 }
 
 std::string ContentBase() {

@@ -31,8 +31,11 @@ void SetUseLocalContent(bool AValue);
 void SetFreeVersion(bool AValue);
 
 // Fills CountryServers and loads the settings: from the command line when it has any argument
-// (product, country, language by position, switches -Local and -Free), else from OrvexCode.ini.
+// (product, country, language by position, switches -Local and -Free), else from OrvexCode.ini,
+// where the language "Auto" stands for LocaleLanguage().
 void LoadSettings();
+// "Korean" when the user's locale is Korean, else "English".
+std::string LocaleLanguage();
 // The settings file: the program folder + "OrvexCode.ini".
 std::string SettingsFileName();
 // Country key to the base URL of its content server (ending with "/"); keys compared without case.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <arpa/inet.h>
@@ -116,6 +117,40 @@ TEST_F(GlobalsTest, TheSettingsFileIsReadOnlyWithoutArguments) {
   LoadWith({"OrvexBlock", "Korea", "Korean"});
   EXPECT_EQ(ProductName(), "OrvexBlock");
   EXPECT_FALSE(UseLocalContent());
+}
+
+// A desktop launcher starts the program without arguments: the settings file the kit ships opens
+// the free start page of the bundled lessons, in Korean for a Korean locale and else in English.
+TEST_F(GlobalsTest, TheShippedSettingsOpenTheBundledStartPageInTheLocalesLanguage) {
+  std::filesystem::copy_file(ORVEX_CONTENT_DIR "/OrvexCode.ini", SettingsFileName());
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  struct {
+    const char* Description;
+    const char* Locale;
+    const char* Language;
+  } cases[] = {
+      {"a Korean locale", "ko_KR.UTF-8", "Korean"},
+      {"an English locale", "en_GB.UTF-8", "English"},
+      {"a locale without lessons of its own", "de_DE.UTF-8", "English"},
+  };
+  for (const auto& c : cases) {
+    setenv("LC_ALL", c.Locale, 1);
+    LoadWith({});
+    EXPECT_EQ(Language(), c.Language) << c.Description;
+    EXPECT_EQ(ProductName(), "OrvexCode") << c.Description;
+    EXPECT_TRUE(UseLocalContent()) << c.Description;
+    EXPECT_TRUE(FreeVersion()) << c.Description;
+    EXPECT_EQ(LessonRoot(), AppFolder() + "OrvexCode/" + c.Language + "/") << c.Description;
+    // The bundled content lies in the program folder of the build, beside the programs.
+    const std::string page = ORVEX_APP_DIR "/" + LessonRoot().substr(AppFolder().size()) + "free.html";
+    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << c.Description << ": " << page;
+  }
+  if (saved) {
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 TEST_F(GlobalsTest, BoardVersionNeedsALocalLibraryFolder) {
