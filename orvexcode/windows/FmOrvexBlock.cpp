@@ -26,6 +26,8 @@ TfmOrvexBlock::TfmOrvexBlock() : TWebWindow("fmOrvexBlock", "Block Coding", 1024
   GInstance = this;
   FtmStart.setObjectName("tmStart");
   FtmStart.setInterval(1000);
+  // A coarse timer may fire up to 5 % early; the page is due one second after the window is made.
+  FtmStart.setTimerType(Qt::PreciseTimer);
   QObject::connect(&FtmStart, &QTimer::timeout, this, [this] { tmStartTimer(); });
   FtmStart.start();
   core::TCore::Obj().View().Add(this);
