@@ -5,8 +5,9 @@
 
 namespace foundation {
 
-TTempFolder::TTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvex-test-XXXXXX").string();
+TTempFolder::TTempFolder(const std::string& AParent) {
+  const std::filesystem::path parent = AParent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(AParent);
+  std::string pattern = (parent / "orvex-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   FPath = pattern + "/";
 }

@@ -9,7 +9,8 @@ namespace foundation {
 
 class TTempFolder {
  public:
-  TTempFolder();
+  // Made in the temporary folder, or inside AParent (a folder ending with "/") when one is given.
+  explicit TTempFolder(const std::string& AParent = {});
   ~TTempFolder();
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;

@@ -25,8 +25,8 @@ struct TFunction {
   std::function<std::string(const TArguments&)> Call;
 };
 
-std::string& PopupName() {
-  static std::string name;
+std::optional<std::string>& PopupName() {
+  static std::optional<std::string> name;
   return name;
 }
 
@@ -51,6 +51,7 @@ const std::map<std::string, TFunction>& Functions() {
       {"GetString", {1, true, "", [](const TArguments& A) { return J::GetString(A[0]); }}},
       {"ask_to_ai", {1, true, "", [](const TArguments& A) { return J::ask_to_ai(A[0]); }}},
       {"note_popup", {1, false, "", [](const TArguments& A) { return None([&] { PopupName() = A[0]; }); }}},
+      {"hello", {0, true, "", [](const TArguments&) { return std::string("1"); }}},
   };
   return functions;
 }
@@ -80,7 +81,7 @@ QWebEngineScript TPageBridge::Script() {
   return script;
 }
 
-std::string TPageBridge::TakePopupName() { return std::exchange(PopupName(), {}); }
+std::optional<std::string> TPageBridge::TakePopupName() { return std::exchange(PopupName(), std::nullopt); }
 
 QString TPageBridge::Answer(const QString& ARequest) {
   const QJsonObject request = QJsonDocument::fromJson(ARequest.toUtf8()).object();

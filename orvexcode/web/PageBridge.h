@@ -26,8 +26,9 @@ class TPageBridge {
   // The answer to one call; ARequest is the prompt's default text: {"f": name, "a": [arguments]}.
   // The answer is a JSON object {"r": text} for functions with a result and {} for the others.
   static QString Answer(const QString& ARequest);
-  // The target name the page noted for the pop-up it is opening, emptied by the reading.
-  static std::string TakePopupName();
+  // The target name one of our pages noted for the pop-up it is opening, emptied by the reading;
+  // none when no trusted document announced a pop-up (it came from a foreign frame).
+  static std::optional<std::string> TakePopupName();
 };
 
 }  // namespace web

@@ -1,6 +1,7 @@
 #include "WebPage.h"
 
 #include "PageBridge.h"
+#include "PageTrust.h"
 #include "WebProfile.h"
 #include "foundation/Trace.h"
 
@@ -16,6 +17,13 @@ bool TWebPage::javaScriptPrompt(const QUrl& ASecurityOrigin, const QString& AMes
                                 QString* AResult) {
   if (AMessage != TPageBridge::Marker()) {
     return QWebEnginePage::javaScriptPrompt(ASecurityOrigin, AMessage, ADefaultValue, AResult);
+  }
+  // The check is made here, where the call arrives, and not only by the script leaving App out:
+  // a foreign page can send the marker itself.
+  if (!IsTrustedCaller(url(), ASecurityOrigin)) {
+    foundation::Trace("TWebPage.javaScriptPrompt - no App for " + ASecurityOrigin.toString().toStdString() + " in " +
+                      url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString());
+    return false;
   }
   *AResult = TPageBridge::Answer(ADefaultValue);
   return true;

@@ -1,7 +1,8 @@
 #pragma once
 
-// A page of OrvexCode's profile: answers App's prompts through the page bridge, traces the page's
-// console, and asks its owner about every navigation before the engine follows it.
+// A page of OrvexCode's profile: answers App's prompts through the page bridge when they come from
+// one of our own documents (and nothing at all otherwise), traces the page's console, and asks its
+// owner about every navigation before the engine follows it.
 // Threading: the user-interface thread.
 
 #include <QWebEnginePage>

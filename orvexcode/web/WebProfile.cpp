@@ -27,6 +27,9 @@ void ApplyWebSettings(QWebEngineSettings* ASettings) {
   ASettings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   ASettings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, true);
   ASettings->setAttribute(QWebEngineSettings::WebGLEnabled, true);
+  // Addresses of schemes the engine does not know would go to whatever desktop program claims
+  // them; the navigation rules send the few that may leave (web and mail addresses) themselves.
+  ASettings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
 namespace {

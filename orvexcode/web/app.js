@@ -6,6 +6,8 @@
   // Kept at document creation, so that a page replacing window.prompt cannot cut the channel.
   var ask = window.prompt.bind(window);
   var marker = "\u0001OrvexApp\u0001";
+  // The program answers only our own documents; anything else gets no App at all.
+  if (ask(marker, JSON.stringify({ f: "hello", a: [] })) === null) return;
   var names = ["version", "port_list", "load", "go_url", "logout", "run_cmd", "run_code", "run_text",
                "saveOrvexBlock", "SetString", "GetString", "ask_to_ai"];
   var app = {};
@@ -29,8 +31,17 @@
     notePopup(name);
     return open.apply(window, arguments);
   };
-  document.addEventListener("click", function (event) {
-    var link = event.target && event.target.closest ? event.target.closest("a[target]") : null;
-    if (link) notePopup(link.getAttribute("target"));
-  }, true);
+  // A link opens a window when it names a new target, or when it is clicked with the middle button
+  // or a modifier key.
+  function noteLink(event) {
+    var link = event.target && event.target.closest ? event.target.closest("a[target], a[href]") : null;
+    if (!link) return;
+    var target = (link.getAttribute("target") || "").toLowerCase();
+    var named = target !== "" && target !== "_self" && target !== "_top" && target !== "_parent";
+    if (named || event.button === 1 || event.ctrlKey || event.shiftKey || event.metaKey) {
+      notePopup(link.getAttribute("target"));
+    }
+  }
+  document.addEventListener("click", noteLink, true);
+  document.addEventListener("auxclick", noteLink, true);
 })();

@@ -9,6 +9,7 @@
 
 #include "NavigationRules.h"
 #include "PageBridge.h"
+#include "PageTrust.h"
 #include "WebPage.h"
 #include "foundation/Folders.h"
 #include "foundation/LanguageStrings.h"
@@ -157,6 +158,9 @@ bool TfrWeb::BeforeBrowse(const QUrl& AURL) {
     case TNavigation::Download:
       Download(DownloadAddress(address));
       return false;
+    case TNavigation::Refuse:
+      Trace("BeforeBrowse - refused an address no program of ours opens: " + address);
+      return false;
     case TNavigation::Proceed:
       break;
   }
@@ -167,12 +171,25 @@ void TfrWeb::BeforePopup(QWebEngineNewWindowRequest& ARequest) {
   // Not opening the request in a page cancels the pop-up.
   const std::string address = ARequest.requestedUrl().toString().toStdString();
   Trace("ChromiumBeforePopup - " + address);
-  const std::string title = TPageBridge::TakePopupName();
-  if (NavigationFor(address, ExternalDomains()) == TNavigation::External) {
-    OpenExternal(address);
+  // Our pages announce their pop-ups through App; a pop-up nobody announced comes from a foreign
+  // frame, and a foreign page opens nothing in our windows.
+  const std::optional<std::string> title = TPageBridge::TakePopupName();
+  if (!title || !IsTrustedPage(FPage->url())) {
+    Trace("ChromiumBeforePopup - refused a pop-up of a foreign page: " + address);
     return;
   }
-  core::TCore::Obj().View().sp_ShowWeb(title, address);
+  switch (NavigationFor(address, ExternalDomains())) {
+    case TNavigation::External:
+      OpenExternal(address);
+      return;
+    case TNavigation::Refuse:
+      Trace("ChromiumBeforePopup - refused an address no program of ours opens: " + address);
+      return;
+    case TNavigation::Download:
+    case TNavigation::Proceed:
+      break;
+  }
+  core::TCore::Obj().View().sp_ShowWeb(*title, address);
 }
 
 void TfrWeb::LoadingChanged(const QWebEngineLoadingInfo& AInfo) {

@@ -52,11 +52,13 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"OrvexCodeConnect"})j");
   ASSERT_TRUE(webtest::WaitFor([] { return board::TSerial::Obj().Connected(); }));
 
-  // Pages write a line break inside one argument as the two characters "\n".
-  webtest::WriteFile(home / "lesson.html", R"html(<html><head><meta charset="utf-8"><title>lesson</title>
+  // Pages write a line break inside one argument as the two characters "\n". Only pages of the
+  // program folder reach App.
+  const foundation::TTempFolder pages(foundation::AppFolder());
+  webtest::WriteFile(pages / "lesson.html", R"html(<html><head><meta charset="utf-8"><title>lesson</title>
 <script>var code = "print('say \"hi\" 안녕')" + "\\n" + "print(6*7)";</script></head>
 <body><button id="run" onclick="App.run_code(code)">Run</button></body></html>)html");
-  window.Web().GoURL("file://" + home / "lesson.html");
+  window.Web().GoURL("file://" + pages / "lesson.html");
   ASSERT_TRUE(webtest::WaitFor([&] {
     return webtest::RunScript(*frames.Web->Chromium()->page(), "!!document.getElementById('run')").toBool();
   }));

@@ -6,6 +6,7 @@
 
 #include "WebTestSupport.h"
 #include "foundation/Folders.h"
+#include "foundation/Para.h"
 #include "orvexcode/core/Globals.h"
 
 namespace {
@@ -62,6 +63,57 @@ TEST_F(NavigationRulesTest, SendsDownloadsAndOtherSitesAway) {
   };
   for (const auto& c : cases) EXPECT_EQ(web::NavigationFor(c.Address, domains), c.Expected) << c.Description;
   EXPECT_EQ(web::NavigationFor("https://www.orvexit.com/", {}), TNavigation::Proceed) << "no domains configured";
+}
+
+// Only web and mail addresses leave for another program, and a web address only when its host is
+// an external domain or lies under one: a domain's name elsewhere in the address counts for nothing.
+TEST_F(NavigationRulesTest, ExternalAddressesAreJudgedByTheirSchemeAndHost) {
+  using web::TNavigation;
+  const std::vector<std::string> domains = {"www.orvexit.com", "files.example.net"};
+  struct {
+    const char* Description;
+    const char* Address;
+    TNavigation Expected;
+  } cases[] = {
+      {"the domain itself", "https://www.orvexit.com/board", TNavigation::External},
+      {"a host under the domain", "http://cdn.files.example.net/a.png", TNavigation::External},
+      {"the host with a port and a user", "https://kim@www.orvexit.com:8443/x", TNavigation::External},
+      {"the host with its final dot", "https://www.orvexit.com./x", TNavigation::External},
+      {"a look-alike host that begins like it", "https://www.orvexit.com.evil.test/x", TNavigation::Proceed},
+      {"a look-alike host that ends like it", "https://evilwww.orvexit.com/x", TNavigation::Proceed},
+      {"the domain only in the query", "https://evil.test/?www.orvexit.com", TNavigation::Proceed},
+      {"the domain only in the path", "https://evil.test/www.orvexit.com/", TNavigation::Proceed},
+      {"the domain as the user of another host", "https://www.orvexit.com@evil.test/", TNavigation::Proceed},
+      {"a backslash ends the host", "https://evil.test\\@www.orvexit.com/", TNavigation::Proceed},
+      {"a mail address", "mailto:teacher@orvexit.com", TNavigation::External},
+      {"another program's scheme with the domain", "orvextest://www.orvexit.com/run", TNavigation::Refuse},
+      {"a file-transfer address", "ftp://www.orvexit.com/a.zip", TNavigation::Refuse},
+      {"a script address", "javascript:alert(1)", TNavigation::Refuse},
+      {"a page's source", "view-source:https://www.orvexit.com/", TNavigation::Refuse},
+      {"a local file", "file:///srv/a.html", TNavigation::Proceed},
+      {"a picture made by a page", "blob:file:///8c4e-11", TNavigation::Proceed},
+      {"an inline page", "data:text/html,<p>hi</p>", TNavigation::Proceed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web::NavigationFor(c.Address, domains), c.Expected) << c.Description;
+}
+
+// Every country's first pages (its login page and its lesson home) stay inside the program with the
+// deployment's default servers and external domains.
+TEST_F(NavigationRulesTest, EveryCountrysFirstPagesStayInsideTheProgram) {
+  foundation::SetPara(foundation::TPara(std::vector<std::string>{}));
+  core::LoadSettings();
+  core::SetProductName("OrvexCode");
+  core::SetUseLocalContent(false);
+  core::SetFreeVersion(false);
+  ASSERT_EQ(core::CountryServers().size(), 5u);
+  for (const auto& [country, server] : core::CountryServers()) {
+    core::SetCountry(country, "English");
+    ASSERT_EQ(core::ContentBase(), server) << country;
+    const std::string login = core::ContentRoot() + "OrvexCode/Select/login-" + country + ".html";
+    const std::string home = core::LessonRoot() + "index.html";
+    EXPECT_EQ(web::NavigationFor(login, web::ExternalDomains()), web::TNavigation::Proceed) << country << ": " << login;
+    EXPECT_EQ(web::NavigationFor(home, web::ExternalDomains()), web::TNavigation::Proceed) << country << ": " << home;
+  }
 }
 
 TEST_F(NavigationRulesTest, DownloadAddressWritesBlanksAsPercent20) {

@@ -39,7 +39,8 @@ class PageBridgeTest : public ::testing::Test {
   // Runs the event loop until the posted messages have been delivered.
   void Deliver() { webtest::WaitFor([] { return false; }, 300); }
 
-  foundation::TTempFolder FPages;
+  // Inside the program folder: only its pages get App.
+  foundation::TTempFolder FPages{foundation::AppFolder()};
   webtest::TBusRecorder FBus;
   std::unique_ptr<web::TWebPage> FPage;
 };

@@ -47,7 +47,8 @@ TEST(WebProfileTest, OnlyLocalPagesReadFiles) {
 
   ASSERT_TRUE(webtest::LoadAndWait(page, QString::fromStdString(server.Base() + "/page.html")));
   EXPECT_EQ(webtest::RunScript(page, read.arg(fileData)).toString().toStdString(), "blocked") << "a web page reads no file";
-  EXPECT_EQ(webtest::RunScript(page, "App.version()").toString(), "1.9") << "web lesson pages have App too";
+  EXPECT_EQ(webtest::RunScript(page, "typeof App").toString(), "undefined")
+      << "a web site the settings do not name as a content server gets no App";
 }
 
 }  // namespace

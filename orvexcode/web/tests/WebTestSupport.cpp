@@ -118,7 +118,13 @@ const foundation::THandlerTable& TBusRecorder::HandlerTable() {
                 {"rp_SystemMessage", &TBusRecorder::Keep},
                 {"rp_FromChild", &TBusRecorder::Keep},
                 {"rp_Clicked", &TBusRecorder::Keep},
-                {"rp_Upload", &TBusRecorder::Keep}});
+                {"rp_Upload", &TBusRecorder::Keep},
+                {"rp_UploadAs", &TBusRecorder::Keep},
+                {"rp_UDP", &TBusRecorder::Keep},
+                {"rp_Download", &TBusRecorder::Keep},
+                {"rp_SystemMainJS", &TBusRecorder::Keep},
+                {"rp_SystemRunJS", &TBusRecorder::Keep},
+                {"rp_ShowImageEditor", &TBusRecorder::Keep}});
   return table;
 }
 

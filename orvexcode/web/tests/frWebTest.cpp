@@ -49,7 +49,8 @@ class frWebTest : public ::testing::Test {
     return webtest::LoadAndWait(*FFrame->Chromium()->page(), QString::fromStdString("file://" + AFile));
   }
 
-  foundation::TTempFolder FFolder;
+  // Inside the program folder: only its pages get App and open pop-ups.
+  foundation::TTempFolder FFolder{foundation::AppFolder()};
   webtest::TBusRecorder FBus;
   std::unique_ptr<web::TfrWeb> FFrame;
 };

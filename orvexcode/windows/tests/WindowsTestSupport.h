@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "foundation/Folders.h"
 #include "WebTestSupport.h"
 
 namespace windows {
@@ -29,7 +30,8 @@ class TWindowsTest : public ::testing::Test {
   static bool WaitForPage(windows::TWebWindow& AWindow, const std::string& ASuffix);
   static QVariant Script(windows::TWebWindow& AWindow, const std::string& AScript);
 
-  foundation::TTempFolder FFolder;
+  // Inside the program folder: only its pages get App.
+  foundation::TTempFolder FFolder{foundation::AppFolder()};
 
  private:
   std::vector<std::string> FWritten;
