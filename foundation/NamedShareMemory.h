@@ -2,9 +2,11 @@
 
 // A named slot of 32768 bytes of shared memory holding one UTF-16 text ended by a zero, which the
 // program's processes use to hand editor texts to each other. A slot outlives the call that wrote it
-// and lives as long as the process that created it: that process removes it when it ends, so a
-// later run never reads an earlier run's text. Slots are private to the user: their names carry
-// the user id and they are created readable and writable by the user alone.
+// and lives as long as the process that created it: that process removes it when it ends, and since
+// a crash skips that, the creator is also recorded behind the text (process id and start time), so a
+// slot whose creator is gone reads as empty and is removed. Slots are private to the user: their
+// names carry the user id and they are created readable and writable by the user alone. With
+// ORVEX_SLOT_PREFIX set, every name carries that prefix too, so that tests never meet a user's slots.
 // Threading: any thread and any process; the list of slots this process created has its own lock.
 
 #include <string>
@@ -27,6 +29,8 @@ class TNamedShareMemory {
   static std::string ShmName(const std::string& AName);
   // Removes every slot this process created; runs by itself when the process ends.
   static void RemoveOwnSlots();
+  // Removes the user's slots whose recorded creator has ended; the number removed.
+  static int RemoveStaleSlots();
 };
 
 }  // namespace foundation

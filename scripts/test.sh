@@ -36,6 +36,9 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export XDG_STATE_HOME="$scratch/state" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
 export XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp" QT_QPA_PLATFORM=offscreen
+# Shared-memory slots are per user, not per folder: the tests' slots carry a name of their own, so
+# that they never meet the slots of an OrvexCode the user runs (or one that crashed).
+export ORVEX_SLOT_PREFIX="test-$(basename "$scratch")"
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 if [ "$mode" != --sanitize ]; then

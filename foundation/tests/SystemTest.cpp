@@ -116,6 +116,62 @@ TEST(NamedShareMemory, SlotsArePrivateAndEndWithTheProcessThatMadeThem) {
   ::shm_unlink(others.c_str());
 }
 
+// A process that ends without its clean-up (killed, crashed) leaves its slots behind; they are
+// never read as current text, are removed at the next start, and a live creator's slot stays.
+TEST(NamedShareMemory, SlotsOfAProcessThatEndedUncleanAreNeverRead) {
+  const std::string read = "LeftSlot-" + RandomText(8), swept = "SweptSlot-" + RandomText(8);
+  auto exists = [](const std::string& AName) {
+    const int fd = ::shm_open(TNamedShareMemory::ShmName(AName).c_str(), O_RDONLY, 0);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  TraceFlush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool written = TNamedShareMemory::Write(read, "an earlier run") && TNamedShareMemory::Write(swept, "old");
+    ::_exit(written ? 0 : 1);  // no clean-up, as after a crash
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(exists(read)) << "the slot was left behind";
+
+  TTraceCapture capture;
+  EXPECT_EQ(TNamedShareMemory::Read(read), "");
+  EXPECT_EQ(capture.Matching("was left by a process that has ended").size(), 1u);
+  EXPECT_FALSE(exists(read));
+
+  const std::string live = "LiveSlot-" + RandomText(8);
+  ASSERT_TRUE(TNamedShareMemory::Write(live, "this run"));
+  EXPECT_GE(TNamedShareMemory::RemoveStaleSlots(), 1);
+  EXPECT_FALSE(exists(swept));
+  EXPECT_EQ(TNamedShareMemory::Read(live), "this run") << "the slot of a running process stays";
+
+  // A left slot written again becomes the writer's own and goes when it ends.
+  TraceFlush();
+  const pid_t again = ::fork();
+  if (again == 0) ::_exit(TNamedShareMemory::Write(read, "left") ? 0 : 1);
+  ::waitpid(again, &status, 0);
+  ASSERT_TRUE(TNamedShareMemory::Write(read, "taken over"));
+  TNamedShareMemory::RemoveOwnSlots();
+  EXPECT_FALSE(exists(read));
+}
+
+TEST(NamedShareMemory, APrefixFromTheEnvironmentKeepsSlotsApart) {
+  const char* saved = std::getenv("ORVEX_SLOT_PREFIX");
+  const std::string before = saved ? saved : "";
+  ::setenv("ORVEX_SLOT_PREFIX", "run-1", 1);
+  const std::string first = TNamedShareMemory::ShmName("editor.text");
+  ::setenv("ORVEX_SLOT_PREFIX", "run/2", 1);
+  const std::string second = TNamedShareMemory::ShmName("editor.text");
+  ::unsetenv("ORVEX_SLOT_PREFIX");
+  const std::string none = TNamedShareMemory::ShmName("editor.text");
+  if (saved) ::setenv("ORVEX_SLOT_PREFIX", before.c_str(), 1);
+  EXPECT_NE(first.find(".run-1.editor_text."), std::string::npos) << first;
+  EXPECT_NE(second.find(".run_2.editor_text."), std::string::npos) << second;
+  EXPECT_EQ(none.find("run"), std::string::npos) << none;
+}
+
 TEST(Shell, RunCommandCapturesBothStreamsInTheFolder) {
   TTempFolder folder;
   EXPECT_EQ(RunCommand("pwd; echo err >&2", folder.Path()), folder.Path().substr(0, folder.Path().size() - 1) + "\nerr\n");
