@@ -12,7 +12,9 @@
 #include "OrvexCodeApplication.h"
 #include "Pendalo.h"
 #include "SingleInstance.h"
+#include "foundation/NamedShareMemory.h"
 #include "foundation/Trace.h"
+#include "foundation/gui/CloseOnSignals.h"
 #include "foundation/gui/QtDispatcher.h"
 #include "orvexcode/blocks/FmBlockCoding.h"
 #include "orvexcode/core/Core.h"
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Slots a crashed run left behind would hand its texts to this run's pages and help requests.
+  foundation::TNamedShareMemory::RemoveStaleSlots();
   foundation::InstallDispatcherOnQt();
   shell::TPendalo::Obj();
   qna_maker_init();
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
   SaveScreenshotWhenShown(*main);
   ReportFirstPaint(*main, *frames.Web->Chromium());
   main->show();
+  // Logout, shutdown and kill take the close button's way: pages save, placements are kept.
+  const foundation::TCloseOnSignals closeOnSignals([window = main.get()] { window->close(); });
 
   const int result = app.exec();
   // The windows go first, then the browser, while the application still stands.

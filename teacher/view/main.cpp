@@ -6,6 +6,7 @@
 
 #include "MainWindow.h"
 #include "ViewerOptions.h"
+#include "foundation/gui/CloseOnSignals.h"
 
 int main(int argc, char** argv) {
   // The command line is read before any window system is needed, so that a wrong one is told as
@@ -19,5 +20,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("teacherview");
   teacher::TMainWindow window(*options);
   window.show();
+  // Logout, shutdown and kill end the remote session and the call as closing the window does.
+  const foundation::TCloseOnSignals closeOnSignals([&window] { window.close(); });
   return application.exec();
 }

@@ -15,6 +15,7 @@
 #include <foundation/Para.h>
 #include <foundation/SimpleThread.h>
 #include <foundation/Trace.h>
+#include <foundation/gui/CloseOnSignals.h>
 #include <foundation/gui/QtDispatcher.h>
 
 #include "Core.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     velotap::TfmMain window(start);
     window.OnRemoteAccepted = [&core] { core.AcceptRemote(); };
     window.show();
+    // Logout, shutdown and kill end the question as closing the window does.
+    const foundation::TCloseOnSignals closeOnSignals([&window] { window.close(); });
     app.exec();
   }
   core.Finalize();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,6 +101,49 @@ TEST(Program, AnIdentifierThatIsNoPlainNameEndsTheStart) {
   for (const char* id : {"-id=../../etc/passwd", "-id=a/b", "-id=", "-id=x y"}) {
     callcenter::TChildProcess program({VELOTAP_PROGRAM_PATH, id, "-screen_shot=false"});
     EXPECT_EQ(program.Wait(20s), 2) << id;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop ends the program (logout, shutdown, kill): it closes as its window's close button
+// does, ending normally and quickly, and the question ends on the call center's side.
+TEST(Program, EachSignalClosesTheWindowAsTheCloseButtonDoes) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    foundation::TTempFolder data;
+    std::filesystem::create_directories(data / "run");
+    std::filesystem::create_directories(data / "tmp");
+    quire::test::TScopedEnvironment runtime("XDG_RUNTIME_DIR", data / "run");
+    quire::test::TScopedEnvironment state("XDG_STATE_HOME", data / "state");
+    quire::test::TScopedEnvironment config("XDG_CONFIG_HOME", data / "config");
+    quire::test::TScopedEnvironment temp("TMPDIR", data / "tmp");
+    quire::test::TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+    quire::test::TTestStore store;
+    ASSERT_NE(store.Port(), 0) << "run quire/teststore/setup.sh";
+    ASSERT_TRUE(store.WriteStoreFile(data / "config"));
+    std::ofstream(data / "tmp/signal-question.question") << "도와주세요";
+    ASSERT_TRUE(callcenter::AddTeacher(data.Path(), "kim", "pw"));
+    callcenter::TServerProcess server(data.Path());
+    ASSERT_NE(server.Port(), 0);
+    const std::string ini = std::string(VELOTAP_PROGRAM_PATH) + ".ini";
+    std::ofstream(ini) << "[Server]\nHost=127.0.0.1\nPort=" << server.Port() << "\n";
+    struct TRemove {
+      std::string Name;
+      ~TRemove() { std::filesystem::remove(Name); }
+    } removeIni{ini};
+
+    callcenter::TTeacher teacher(server.Port(), "kim", "pw");
+    ASSERT_TRUE(teacher.Take("OkLogin"));
+
+    callcenter::TChildProcess program({VELOTAP_PROGRAM_PATH, "-id=signal-question"});
+    ASSERT_TRUE(teacher.Take("NewQuestion", 20s)) << "the window is up and has filed its question";
+    const std::string log = data / "state/orvexit/velotap.log";
+    program.Kill(signal);
+    EXPECT_EQ(program.Wait(3s), 0) << "ended normally within the shutdown's time";
+    EXPECT_NE(ReadAll(log).find("asks the program to close"), std::string::npos) << ReadAll(log);
   }
 }
 
