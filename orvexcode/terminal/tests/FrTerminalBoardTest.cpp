@@ -43,6 +43,8 @@ class FrTerminalBoardTest : public ::testing::Test, public foundation::TQtApplic
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(FFlash);
     ASSERT_TRUE(FSim.Start(FFlash.string())) << "the simulated board did not start";
+    // The link reports a vanished board as the program wires it: on the bus, where the frame hears it.
+    TSerial::Obj().Events().PortClosed = [] { core::TCore::Obj().View().sp_PortClosed(); };
     FFrame = std::make_unique<TfrTerminal>();
     FFrame->resize(720, 260);
     FFrame->show();
@@ -59,6 +61,7 @@ class FrTerminalBoardTest : public ::testing::Test, public foundation::TQtApplic
   void TearDown() override {
     FFrame.reset();
     TSerial::Obj().Close();
+    TSerial::Obj().Events() = {};
     FSim.Stop();
     if (!FFlash.empty()) fs::remove_all(FFlash);
   }
