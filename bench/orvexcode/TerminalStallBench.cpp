@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,7 @@ TRound Flood(double ASeconds) {
     if (!text.empty()) ++updates;
     return text;
   };
+  link.WatchText = [](std::function<void()> ANotice) { board::TSerial::Obj().Events().TextWaiting = std::move(ANotice); };
   link.Write = [](const std::string& AText) { board::TSerial::Obj().Write(AText); };
   link.WriteLn = [](const std::string& AText) { board::TSerial::Obj().WriteLn(AText); };
   link.Stop = [] { board::TSerial::Obj().Stop(); };

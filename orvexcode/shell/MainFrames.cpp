@@ -3,6 +3,7 @@
 #include <QLayout>
 #include <QWebEngineView>
 
+#include "BoardLink.h"
 #include "Commands.h"
 #include "FmMainOfOrvexCode.h"
 #include "Pendalo.h"
@@ -14,7 +15,7 @@ namespace shell {
 TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow, TCommands& ACommands) {
   auto* frWeb = new web::TfrWeb(&AWindow.WebHost());
   AWindow.WebHost().layout()->addWidget(frWeb);
-  auto* frTerminal = new TfrTerminal(&AWindow.TerminalHost());
+  auto* frTerminal = new TfrTerminal(&AWindow.TerminalHost(), SerialTerminalLink());
   AWindow.TerminalHost().layout()->addWidget(frTerminal);
 
   frWeb->LearningSite.Codes = [] { return TPendalo::Obj().Codes(); };
