@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
 #include "foundation/LanguageStrings.h"
+#include "foundation/NamedShareMemory.h"
 #include "foundation/Para.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
@@ -27,7 +29,9 @@ namespace {
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+    for (const char* name : kHomes) {
+      const char* value = std::getenv(name);
+      FSavedHomes.push_back(value ? std::optional<std::string>(value) : std::nullopt);
       ::setenv(name, FHome.Path().c_str(), 1);
     }
     foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
@@ -56,6 +60,16 @@ class CommandsTest : public ::testing::Test {
       Log("Shell " + std::filesystem::path(AFile).filename().string() + " " + AParameters);
       return 42;
     };
+  }
+  // The next test's folders must not be this test's, which go with it.
+  void TearDown() override {
+    for (size_t i = 0; i < FSavedHomes.size(); ++i) {
+      if (FSavedHomes[i]) {
+        ::setenv(kHomes[i], FSavedHomes[i]->c_str(), 1);
+      } else {
+        ::unsetenv(kHomes[i]);
+      }
+    }
   }
 
   shell::TBoardLink Recorder() {
@@ -90,6 +104,9 @@ class CommandsTest : public ::testing::Test {
     return FJournal;
   }
 
+  static constexpr const char* kHomes[] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+                                           "TMPDIR"};
+  std::vector<std::optional<std::string>> FSavedHomes;
   foundation::TTempFolder FHome;
   shell::TPendalo FLearningSite;
   std::unique_ptr<TCommands> FCommands;
@@ -192,12 +209,15 @@ TEST_F(CommandsTest, NavigationAndAccountRequestsReachTheWebViewAndTheDialogs) {
   EXPECT_EQ(core::Country(), "Vietnam");
   EXPECT_EQ(core::Language(), "Korean");
   core::SetBoardType("Dex");
-  EXPECT_EQ(Send(R"j({"Code":"Refresh"})j"), (TJournal{"Caption OrvexCode (Dex - )", "RefreshContent"}));
+  core::SetBoardVersion("");
+  EXPECT_EQ(Send(R"j({"Code":"Refresh"})j"), (TJournal{"Caption OrvexCode (Dex - unknown)", "RefreshContent"}));
 }
 
 TEST_F(CommandsTest, HelpLeavesTheTerminalTextForTheClient) {
   foundation::TTempFolder files;
   FCommands->SetHelpSender(shell::THelpSender(files.Path(), files / "missing-client"));
+  // An empty editor leaves no file.
+  foundation::TNamedShareMemory::Write("editor.text", "");
   Send(R"j({"Code":"Help","question":"a{div}b","screen_shot":"true"})j");
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(files.Path())) {
