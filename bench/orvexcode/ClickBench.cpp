@@ -31,7 +31,11 @@
 #include "foundation/Para.h"
 #include "foundation/gui/QtDispatcher.h"
 #include "orvexcode/board/Serial.h"
+#include "orvexcode/board/UpdateControl.h"
 #include "orvexcode/core/Core.h"
+#include "orvexcode/shell/BoardLink.h"
+#include "orvexcode/shell/BoardWiring.h"
+#include "orvexcode/shell/Commands.h"
 #include "orvexcode/shell/FmMainOfOrvexCode.h"
 #include "orvexcode/shell/MainFrames.h"
 #include "orvexcode/shell/Pendalo.h"
@@ -108,9 +112,12 @@ int main(int argc, char** argv) {
   setenv("ORVEX_BOARD_PORT", board.Path().c_str(), 1);
   foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
 
-  shell::TPendalo::Obj();
+  // Put together as the program does.
+  shell::WireBoardLink(core::TCore::Obj(), board::TSerial::Obj(), board::TUpdateControl::Obj());
   auto window = std::make_unique<shell::TfmMainOfOrvexCode>();
-  const shell::TMainFrames frames = shell::PlaceFrames(*window);
+  auto commands = std::make_unique<shell::TCommands>(core::TCore::Obj().View(), shell::SerialBoardLink(),
+                                                     shell::TPendalo::Obj());
+  const shell::TMainFrames frames = shell::PlaceFrames(*window, *commands);
   core::TCore::Obj().Initialize();
   window->show();
   core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"OrvexCodeConnect"})j");
@@ -121,7 +128,7 @@ int main(int argc, char** argv) {
 
   QWebEngineView& view = *frames.Web->Chromium();
   QWebEnginePage& page = *view.page();
-  window->Web().GoURL("./s1001.01");
+  commands->Web().GoURL("./s1001.01");
   const bool painted = WaitFor([&] {
     return view.url().toString().contains("s1001.01.html") && !page.isLoading() && !IsBlank(view.grab().toImage());
   }, 30000);
@@ -194,6 +201,7 @@ int main(int argc, char** argv) {
 
   board::TSerial::Obj().Close();
   core::TCore::Obj().Finalize();
+  commands.reset();
   window.reset();
   web::ReleaseOrvexProfile();
   app.reset();

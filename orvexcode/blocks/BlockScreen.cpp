@@ -9,6 +9,7 @@
 #include "PhpArrayToStringList.h"
 #include "foundation/JsonData.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/core/Loader.h"
 
 namespace blocks {
 

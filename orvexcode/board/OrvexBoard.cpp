@@ -9,7 +9,7 @@
 #include "foundation/Trace.h"
 #include "orvexcode/board/PortAccess.h"
 #include "orvexcode/board/PortCaptions.h"
-#include "orvexcode/core/Core.h"
+#include "orvexcode/core/Option.h"
 
 namespace board {
 
@@ -63,7 +63,7 @@ std::string TOrvexBoard::GetPort() {
 
 void TOrvexBoard::InstallDriver() {
   driver::StartInstaller(foundation::AppFolder());
-  core::TCore::Obj().Option().SetIsDriverInstalled(true);
+  core::TOption().SetIsDriverInstalled(true);
 }
 
 void TOrvexBoard::OpenDriverFolder() {

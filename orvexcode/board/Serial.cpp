@@ -4,22 +4,44 @@
 
 #include "PromptInput.h"
 #include "foundation/Trace.h"
-#include "orvexcode/core/Core.h"
 
 using foundation::Trace;
 
 namespace board {
 
+namespace {
+
+// A connection's event that calls the one AEvents holds when it is reported, not the one it held
+// when the connection was made.
+template <typename... A>
+std::function<void(A...)> Forward(const TBoardEvents& AEvents, std::function<void(A...)> TBoardEvents::*AEvent) {
+  return [&AEvents, AEvent](A... AArguments) {
+    if (const auto& event = AEvents.*AEvent) event(AArguments...);
+  };
+}
+
+}  // namespace
+
 TSerial& TSerial::Obj() {
-  static TSerial* serial = [] {
-    auto* created = new TSerial();
-    core::TCore::Obj().TerminateSerialLink = [] { TSerial::Obj().Terminate(); };
-    return created;
-  }();
+  // Lives until the process ends: a worker told to stop at program end may still report.
+  static TSerial* serial = new TSerial();
   return *serial;
 }
 
 TSerial::TSerial() = default;
+
+std::unique_ptr<TSerialUnit> TSerial::NewUnit() {
+  TBoardEvents events;
+  events.PortOpened = Forward(FEvents, &TBoardEvents::PortOpened);
+  events.PortClosed = Forward(FEvents, &TBoardEvents::PortClosed);
+  events.BoardStarted = Forward(FEvents, &TBoardEvents::BoardStarted);
+  events.FirmwareBanner = Forward(FEvents, &TBoardEvents::FirmwareBanner);
+  events.ValueLine = Forward(FEvents, &TBoardEvents::ValueLine);
+  events.FileListed = Forward(FEvents, &TBoardEvents::FileListed);
+  events.Line = Forward(FEvents, &TBoardEvents::Line);
+  events.TextWaiting = Forward(FEvents, &TBoardEvents::TextWaiting);
+  return std::make_unique<TSerialUnit>(std::move(events));
+}
 
 void TSerial::SetUnit(std::unique_ptr<TSerialUnit> AUnit) {
   std::scoped_lock lock(FUnitCS);
@@ -27,12 +49,12 @@ void TSerial::SetUnit(std::unique_ptr<TSerialUnit> AUnit) {
 }
 
 void TSerial::EnsureConnection() {
-  if (!FSerialUnit) SetUnit(std::make_unique<TSerialUnit>());
+  if (!FSerialUnit) SetUnit(NewUnit());
 }
 
 void TSerial::OpenNew(const std::string& APort, const char* ACaller) {
   Close();
-  auto unit = std::make_unique<TSerialUnit>();
+  auto unit = NewUnit();
   unit->SetPort(APort);
   try {
     unit->Open();

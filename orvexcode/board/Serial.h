@@ -2,7 +2,9 @@
 
 // The process-wide facade of the board link: one connection at a time, built anew by every
 // Connect or Open and forgotten by Close; every forwarding call does nothing without a connection.
+// Every connection reports through the events held here, as they stand when it reports.
 // Threading: main thread (the bus handlers and the terminal call it); Connected from any thread.
+// Events are set on the main thread before the first connection.
 
 #include <memory>
 #include <mutex>
@@ -22,7 +24,7 @@ class TSerial {
   void Connect(const std::string& AText);
   void Open();
   void Close();
-  // At program end; the core calls it through its TerminateSerialLink hook.
+  // At program end: the worker is told to stop and not waited for.
   void Terminate();
 
   bool Connected() const;
@@ -48,17 +50,21 @@ class TSerial {
   // The current connection, or none.
   TSerialUnit* Unit() const { return FSerialUnit.get(); }
 
+  TBoardEvents& Events() { return FEvents; }
+
  private:
   TSerial();
   void EnsureConnection();
   void OpenNew(const std::string& APort, const char* ACaller);
 
   void SetUnit(std::unique_ptr<TSerialUnit> AUnit);
+  std::unique_ptr<TSerialUnit> NewUnit();
 
   // Only the main thread changes FSerialUnit, and reads it without the lock; other threads read it
   // under FUnitCS.
   mutable std::mutex FUnitCS;
   std::unique_ptr<TSerialUnit> FSerialUnit;
+  TBoardEvents FEvents;
 };
 
 }  // namespace board

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "foundation/JsonData.h"
 #include "foundation/LanguageStrings.h"
-#include "foundation/NamedShareMemory.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
-#include "orvexcode/core/Core.h"
-#include "orvexcode/core/Globals.h"
 
 using namespace foundation;
 
@@ -99,6 +95,7 @@ std::string TSerialLineParser::GetText() {
   std::string text;
   text.swap(FText);
   FTextMayHoldBackspace = false;
+  FTextAnnounced = false;
   return text;
 }
 
@@ -107,6 +104,7 @@ void TSerialLineParser::Clear() {
   FBuffer.clear();
   FText.clear();
   FTextMayHoldBackspace = false;
+  FTextAnnounced = false;
   FSourceCode.clear();
   FLineTail.clear();
   FEchoes.clear();
@@ -136,10 +134,14 @@ std::string TSerialLineParser::Shown(const std::string& ALine) {
 }
 
 void TSerialLineParser::AppendText(const std::string& AText) {
+  if (AText.empty()) return;
   FText += AText;
   // Trimmed only once half the cap again has gathered above it, so that a board printing while
   // nobody collects costs a move of the kept text per half a cap, not per line.
   if (FText.size() > kMaxText + kMaxText / 2) TrimText();
+  if (FTextAnnounced) return;
+  FTextAnnounced = true;
+  if (Events.TextWaiting) Events.TextWaiting();
 }
 
 void TSerialLineParser::TrimText() {
@@ -147,7 +149,7 @@ void TSerialLineParser::TrimText() {
 }
 
 void TSerialLineParser::HandleLine(const std::string& ALine) {
-  if (OnLine) OnLine(ALine);
+  if (Events.Line) Events.Line(ALine);
   for (const TMarker& marker : kMarkers) {
     if (StartsWith(ALine, marker.Prefix) && (!marker.Contains || ALine.find(marker.Contains) != std::string::npos)) {
       (this->*marker.Action)(ALine);
@@ -161,7 +163,9 @@ void TSerialLineParser::Reboot(const std::string&) {
   if (OnWriteLn) OnWriteLn("import machine; machine.reset()");
 }
 
-void TSerialLineParser::Started(const std::string&) { core::TCore::Obj().View().sp_OrvexBoardStarted(); }
+void TSerialLineParser::Started(const std::string&) {
+  if (Events.BoardStarted) Events.BoardStarted();
+}
 
 void TSerialLineParser::MainIsRunning(const std::string&) {
   AppendText(LangText("MainIsRunning", "\"main.py\" 파일이 실행 중입니다.") + "\r\n");
@@ -180,25 +184,20 @@ void TSerialLineParser::PlainLine(const std::string& ALine) {
 }
 
 void TSerialLineParser::ValueLine(const std::string& ALine) {
-  // The three values are escaped as JSON strings, so that quotes, backslashes and the line end in
-  // a board's value line still make a message the bus accepts.
   std::string name = DelimitedItem(ALine, ':', 0);
   const size_t marker = name.find("### System.Line.");
   if (marker != std::string::npos) name.erase(marker, 16);
-  TJsonData message;
-  message.SetValues("Code", "System" + Trim(name));
   // A line without ":" has an empty value.
-  message.SetValues("Value", ALine.find(':') == std::string::npos ? std::string() : Trim(DeleteThroughFirst(ALine, ":", true)));
-  message.SetValues("Text", ALine);
-  core::TCore::Obj().View().AsyncBroadcast(message.Text());
+  const std::string value = ALine.find(':') == std::string::npos ? std::string() : Trim(DeleteThroughFirst(ALine, ":", true));
+  if (Events.ValueLine) Events.ValueLine({Trim(name), value, ALine});
 }
 
 void TSerialLineParser::Banner(const std::string& ALine) {
-  core::SetBoardType(LowerCase(ALine).find("esp32") != std::string::npos ? "Dex" : "Kal");
   std::string version = Trim(DeleteThroughFirst(ALine, "MicroPython", true));
   version = Trim(DeleteFromLast(version, "on", true));
-  core::SetBoardVersion(DelimitedItem(version, '-', 0));
-  core::TCore::Obj().View().sp_Refresh();
+  const TBoardIdentity identity{LowerCase(ALine).find("esp32") != std::string::npos ? "Dex" : "Kal",
+                                DelimitedItem(version, '-', 0)};
+  if (Events.FirmwareBanner) Events.FirmwareBanner(identity);
 }
 
 void TSerialLineParser::StartView(const std::string& ALine) {
@@ -209,10 +208,7 @@ void TSerialLineParser::StartView(const std::string& ALine) {
 
 void TSerialLineParser::EndView(const std::string& ALine) {
   AppendText(ALine);
-  const std::string source = ReplaceAllIgnoringCase(FSourceCode, "@MacAddress", MacAddress());
-  TNamedShareMemory::Write("editor.filename", FFilename);
-  TNamedShareMemory::Write("editor.text", source);
-  core::TCore::Obj().View().sp_ShowEditor();
+  if (Events.FileListed) Events.FileListed({FFilename, ReplaceAllIgnoringCase(FSourceCode, "@MacAddress", MacAddress())});
   FFilename.clear();
   FSourceCode.clear();
 }

@@ -1,14 +1,18 @@
 #pragma once
 
-// Turns what the board prints into lines, acts on the board's marker lines (bus messages, settings,
-// a restart request, an editor window with a listed file) and gathers the rest as terminal text.
-// Threading: every operation takes FCS; in the program all of them run on the main thread.
+// Turns what the board prints into lines, reports the board's marker lines (the library's start,
+// the firmware's banner, value lines, a listed file; a restart request goes to OnWriteLn) and
+// gathers the rest as terminal text.
+// Threading: every operation takes FCS, and the reports are made under it; in the program all of
+// them run on the main thread.
 
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "BoardEvents.h"
 
 namespace board {
 
@@ -37,8 +41,8 @@ class TSerialLineParser {
   // never come (the line went to a program that reads without echo).
   void ShowEchoAs(const std::string& AStatement, const std::string& ALine);
 
-  // Every line goes here first (the library updater).
-  std::function<void(const std::string& ALine)> OnLine;
+  // What the parser reports (PortOpened and PortClosed are not its to call).
+  TBoardEvents Events;
   // A line to type into the board's prompt (the restart request).
   std::function<void(const std::string& AText)> OnWriteLn;
 
@@ -71,6 +75,7 @@ class TSerialLineParser {
   bool FTextMayHoldBackspace = false;  // the prompt text is appended unfiltered
   std::string FFilename;
   std::string FSourceCode;
+  bool FTextAnnounced = false;  // Events.TextWaiting was called for the text in FText
   std::string FLineTail;  // the last few characters printed since the last line end
   std::deque<std::pair<std::string, std::string>> FEchoes;  // statement typed, line shown for it
 };

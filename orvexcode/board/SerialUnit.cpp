@@ -5,21 +5,20 @@
 #include <optional>
 
 #include "PastedProgram.h"
-#include "UpdateControl.h"
 #include "foundation/Folders.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
-#include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/core/Loader.h"
 
 using foundation::Trace;
 
 namespace board {
 
-TSerialUnit::TSerialUnit() {
-  FSerialLineParser.OnLine = [](const std::string& ALine) { TUpdateControl::Obj().Execute(ALine); };
+TSerialUnit::TSerialUnit(TBoardEvents AEvents) : FOnPortClosed(std::move(AEvents.PortClosed)) {
+  FComPort.OnAfterOpen = std::move(AEvents.PortOpened);
+  FSerialLineParser.Events = std::move(AEvents);
   FSerialLineParser.OnWriteLn = [this](const std::string& AText) { WriteLnAtPrompt(AText); };
-  FComPort.OnAfterOpen = [] { core::TCore::Obj().View().sp_PortOpened(); };
   FComPort.OnReceive = [this](const std::string& ABytes) { OnReceive(ABytes); };
   // The pacing lock sees the board's answer on the reader thread, so that the next chunk leaves
   // at once even while the main thread is busy. The characters it looks for are ASCII, which
@@ -102,7 +101,7 @@ void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
         // A vanished device is closed here, so that it is reported once.
         if (FComPort.Gone()) FComPort.Close();
       }
-      if (!FIsTerminated.load()) core::TCore::Obj().View().sp_PortClosed();
+      if (!FIsTerminated.load() && FOnPortClosed) FOnPortClosed();
     }
     AThread.Sleep(10);
   }

@@ -11,15 +11,17 @@
 // lock, taken last). FCS guards the send buffer and the port but is not held while a chunk is
 // written or a program pasted, so that queueing never waits for the device; FWriteCS keeps the port
 // from being opened or closed under that write. Locks are taken in one order: the parser's,
-// FWriteCS, FCS.
+// FWriteCS, FCS. The reports go to the events given at creation (see TBoardEvents for their threads).
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "BoardEvents.h"
 #include "PromptInput.h"
 #include "RawRepl.h"
 #include "SerialLineParser.h"
@@ -32,7 +34,7 @@ namespace board {
 
 class TSerialUnit {
  public:
-  TSerialUnit();
+  explicit TSerialUnit(TBoardEvents AEvents = {});
   ~TSerialUnit();
   TSerialUnit(const TSerialUnit&) = delete;
   TSerialUnit& operator=(const TSerialUnit&) = delete;
@@ -99,6 +101,7 @@ class TSerialUnit {
   TSerialLineParser FSerialLineParser;
   TUtf8Decoder FDecoder;  // main thread only, like the parser's input
   std::atomic<bool> FIsTerminated{false};
+  std::function<void()> FOnPortClosed;
   // Last, so that the worker starts once everything it touches exists.
   std::unique_ptr<foundation::TSimpleThread> FSimpleThread;
 };

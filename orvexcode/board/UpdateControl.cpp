@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "PythonString.h"
-#include "Serial.h"
 #include "foundation/JsonData.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/core/Loader.h"
 
 using namespace foundation;
 
@@ -24,13 +24,6 @@ std::string LibraryText(const std::string& AFilename) { return core::LoadText(co
 TUpdateControl& TUpdateControl::Obj() {
   static TUpdateControl* control = new TUpdateControl();
   return *control;
-}
-
-TUpdateControl::TUpdateControl() {
-  OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
-  OnRunProgram = [](const std::string& AProgram, const std::vector<std::string>& APromptLines) {
-    TSerial::Obj().RunProgram(AProgram, APromptLines);
-  };
 }
 
 void TUpdateControl::WriteLn(const std::string& AText) {

@@ -5,7 +5,7 @@
 // the version of every file of the library's version table and rewriting each one that differs.
 // The argument of every command line is the body of a Python string literal (PythonStringBody),
 // which the update program turns back into the exact text.
-// Threading: main thread only (Update from the user-interface, Execute from the output parser); no lock.
+// Threading: main thread only (Update from the user-interface, Execute with the board's lines); no lock.
 
 #include <deque>
 #include <functional>
@@ -20,16 +20,14 @@ class TUpdateControl {
   static TUpdateControl& Obj();
 
   void Update();
-  // Sees every line the board prints, before the output parser's own rules.
+  // Sees every line the board prints (the link's Line event), before the output parser's own rules.
   void Execute(const std::string& AText);
 
-  // Where command lines go; the serial link's WriteLn unless replaced.
+  // Where command lines go (the serial link's WriteLn in the program).
   std::function<void(const std::string& AText)> OnWriteLn;
-  // Where the update program goes, whole, with the lines that type it at the prompt; the serial
-  // link's RunProgram unless replaced. Without it the lines go to OnWriteLn.
+  // Where the update program goes, whole, with the lines that type it at the prompt (the serial
+  // link's RunProgram in the program). Without it the lines go to OnWriteLn.
   std::function<void(const std::string& AProgram, const std::vector<std::string>& APromptLines)> OnRunProgram;
-
-  TUpdateControl();
 
  private:
   void WriteLn(const std::string& AText);

@@ -2,11 +2,10 @@
 
 // OrvexCode's process-wide settings and the rules that compose every content location from them.
 // Locations are composed anew on every call, so a changed setting changes every later location.
-// Threading: set and read on the main thread (bus handlers, the board output parser and the callers
+// Threading: set and read on the main thread (bus handlers, the board link's reports and the callers
 // of the serial link run there); no lock.
 
 #include <map>
-#include <stdexcept>
 #include <string>
 
 namespace core {
@@ -52,20 +51,5 @@ std::string BoardLibraryRoot();
 std::string DataFolder();
 // The browser's cache and profile folder: the user's cache folder + "orvexit/OrvexIT-" + the first argument.
 std::string BrowserDataFolder();
-
-// Text from a file or a web address.
-// Never raises: empty on any failure (the body of a failed request included).
-std::string DownloadText(const std::string& AURL);
-// Raises EDownloadError on a transport failure or an HTTP error status.
-std::string DownloadTextUTF8(const std::string& AURL);
-// A location holding "http://" or "https://" is downloaded ("\" made "/"); else the file is read
-// with LoadFileAsUTF8. LoadText never raises; LoadTextUTF8 raises for a failed download.
-std::string LoadText(const std::string& ALocation);
-std::string LoadTextUTF8(const std::string& ALocation);
-
-class EDownloadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 }  // namespace core

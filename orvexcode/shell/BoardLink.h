@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "orvexcode/terminal/TerminalLink.h"
+
 namespace shell {
 
 struct TBoardLink {
@@ -29,5 +31,8 @@ struct TBoardLink {
 
 // The serial link, the port finder and the library updater of this process.
 TBoardLink SerialBoardLink();
+// The serial link as the terminal sees it; the terminal is told of waiting output through the
+// link's TextWaiting event.
+TTerminalLink SerialTerminalLink();
 
 }  // namespace shell

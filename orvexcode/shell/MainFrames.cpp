@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QWebEngineView>
 
+#include "BoardLink.h"
+#include "Commands.h"
 #include "FmMainOfOrvexCode.h"
 #include "Pendalo.h"
 #include "orvexcode/terminal/FrTerminal.h"
@@ -10,10 +12,10 @@
 
 namespace shell {
 
-TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow) {
+TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow, TCommands& ACommands) {
   auto* frWeb = new web::TfrWeb(&AWindow.WebHost());
   AWindow.WebHost().layout()->addWidget(frWeb);
-  auto* frTerminal = new TfrTerminal(&AWindow.TerminalHost());
+  auto* frTerminal = new TfrTerminal(&AWindow.TerminalHost(), SerialTerminalLink());
   AWindow.TerminalHost().layout()->addWidget(frTerminal);
 
   frWeb->LearningSite.Codes = [] { return TPendalo::Obj().Codes(); };
@@ -22,7 +24,7 @@ TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow) {
   frWeb->LearningSite.IsLogined = [] { return TPendalo::Obj().IsLogined(); };
   frWeb->LearningSite.SetLoginResult = [](const std::string& ASource) { TPendalo::Obj().SetLoginResult(ASource); };
 
-  TWebFrameLink& link = AWindow.Web();
+  TWebFrameLink& link = ACommands.Web();
   link.Prepare = [frWeb] { frWeb->Prepare(); };
   link.GoHome = [frWeb] { frWeb->GoHome(); };
   link.GoLogin = [frWeb] { frWeb->GoLogin(); };
@@ -35,8 +37,16 @@ TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow) {
     frWeb->Chromium()->page()->runJavaScript(QString::fromStdString(AScript));
   };
 
-  AWindow.Terminal().Clear = [frTerminal] { frTerminal->Clear(); };
-  AWindow.Terminal().Text = [frTerminal] { return frTerminal->Text(); };
+  ACommands.Terminal().Clear = [frTerminal] { frTerminal->Clear(); };
+  ACommands.Terminal().Text = [frTerminal] { return frTerminal->Text(); };
+
+  ACommands.OnAsk = [window = &AWindow](const std::string& AText) { return window->Ask(AText); };
+  ACommands.OnInform = [window = &AWindow](const std::string& AText) { window->Inform(AText); };
+  ACommands.OnWindowTitle = [window = &AWindow](const std::string& ATitle) {
+    window->setWindowTitle(QString::fromStdString(ATitle));
+  };
+  ACommands.OnCaption = [window = &AWindow](const std::string& ACaption) { window->SetCaption(ACaption); };
+  AWindow.OnListFiles = [commands = &ACommands] { commands->ListFiles(); };
 
   // The first page: the first load that ends on an address other than the blank start page.
   QObject::connect(frWeb->Chromium(), &QWebEngineView::loadFinished, &AWindow,

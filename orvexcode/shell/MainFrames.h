@@ -1,9 +1,10 @@
 #pragma once
 
 // Puts the lesson web view and the terminal into the main window's host panels and connects the
-// window's links to them: navigation and page script to the web view, the learning-site state to
-// the login service, clearing and reading to the terminal.
-// Threading: the user-interface thread, once, after the window has been made.
+// commands to them and to the window: navigation and page script to the web view, the learning-site
+// state to the login service, clearing and reading to the terminal, questions, notices and titles to
+// the window, and the window's Ctrl+L to the commands.
+// Threading: the user-interface thread, once, after the window and the commands have been made.
 
 namespace web {
 class TfrWeb;
@@ -11,6 +12,7 @@ class TfrWeb;
 
 namespace shell {
 
+class TCommands;
 class TfmMainOfOrvexCode;
 class TfrTerminal;
 
@@ -19,6 +21,6 @@ struct TMainFrames {
   TfrTerminal* Terminal;     // owned by the window's terminal host
 };
 
-TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow);
+TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow, TCommands& ACommands);
 
 }  // namespace shell

@@ -2,7 +2,6 @@
 
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
-#include "orvexcode/core/Core.h"
 
 using namespace foundation;
 
@@ -13,9 +12,7 @@ TPendalo& TPendalo::Obj() {
   return *pendalo;
 }
 
-TPendalo::TPendalo() {
-  core::TCore::Obj().TerminateLearningSite = [] { TPendalo::Obj().Terminate(); };
-}
+TPendalo::TPendalo() = default;
 
 void TPendalo::SetLoginResult(const std::string& AResult) {
   Trace("SetLoginResult: " + AResult);

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BoardLink.h"
+#include "BoardWiring.h"
+#include "Commands.h"
 #include "FmMainOfOrvexCode.h"
 #include "MainFrames.h"
 #include "OrvexCodeApplication.h"
@@ -17,6 +20,8 @@
 #include "foundation/gui/CloseOnSignals.h"
 #include "foundation/gui/QtDispatcher.h"
 #include "orvexcode/blocks/FmBlockCoding.h"
+#include "orvexcode/board/Serial.h"
+#include "orvexcode/board/UpdateControl.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/web/frWeb.h"
 #include "orvexcode/web/WebProfile.h"
@@ -97,16 +102,19 @@ int main(int argc, char** argv) {
   // Slots a crashed run left behind would hand its texts to this run's pages and help requests.
   foundation::TNamedShareMemory::RemoveStaleSlots();
   foundation::InstallDispatcherOnQt();
-  shell::TPendalo::Obj();
+  core::TCore& core = core::TCore::Obj();
+  shell::WireBoardLink(core, board::TSerial::Obj(), board::TUpdateControl::Obj());
+  core.TerminateLearningSite = [] { shell::TPendalo::Obj().Terminate(); };
   qna_maker_init();
 
-  // The windows, main window first.
+  // The windows, main window first; the commands hear the bus before the frames, as the window did.
   auto main = std::make_unique<shell::TfmMainOfOrvexCode>();
-  const shell::TMainFrames frames = shell::PlaceFrames(*main);
+  auto commands = std::make_unique<shell::TCommands>(core.View(), shell::SerialBoardLink(), shell::TPendalo::Obj());
+  const shell::TMainFrames frames = shell::PlaceFrames(*main, *commands);
   auto blockCoding = std::make_unique<blocks::TfmBlockCoding>();
   auto secondary = std::make_unique<windows::TSecondaryWindows>(main.get());
-  main->OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
-  core::TCore::Obj().Initialize();
+  commands->OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
+  core.Initialize();
   instance.Listen([window = main.get()] { window->BringToFront(); });
   SaveScreenshotWhenShown(*main);
   ReportFirstPaint(*main, *frames.Web->Chromium());
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
   delete windows::TfmOrvexBlock::Instance();
   secondary.reset();
   blockCoding.reset();
+  commands.reset();
   main.reset();
   web::ReleaseOrvexProfile();
   return result;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "TerminalCommand.h"
@@ -83,34 +84,51 @@ TfrTerminal::TfrTerminal(QWidget* AParent, TTerminalLink ALink) : TMultiLanguage
   layout->addWidget(FMemo, 1);
   layout->addWidget(FPanel1);
 
-  FTimer.setInterval(200);
-  connect(&FTimer, &QTimer::timeout, this, [this] { Pump(); });
-  FTimer.start();
+  FPumpTimer.setSingleShot(true);
+  connect(&FPumpTimer, &QTimer::timeout, this, [this] { Pump(); });
+  if (FLink.WatchText) FLink.WatchText([this] { TextWaiting(); });
 
   core::TCore::Obj().View().Add(this);
 }
 
-TfrTerminal::~TfrTerminal() { core::TCore::Obj().View().Remove(this); }
+TfrTerminal::~TfrTerminal() {
+  core::TCore::Obj().View().Remove(this);
+  if (FLink.WatchText) FLink.WatchText(nullptr);
+}
 
 void TfrTerminal::Clear() { FMemo->clear(); }
+
+void TfrTerminal::TextWaiting() {
+  if (FPumpTimer.isActive()) return;
+  // Never sooner than the interval after the last take; at once (on the loop's next turn, so that
+  // output arriving in the same turn goes along) when that is past.
+  const qint64 since = FLastPump.isValid() ? FLastPump.elapsed() : kPumpIntervalMs;
+  FPumpTimer.start(static_cast<int>(std::max<qint64>(0, kPumpIntervalMs - since)));
+}
 
 std::string TfrTerminal::Text() const { return FMemo->text().toStdString(); }
 
 void TfrTerminal::Pump() {
+  FPumpTimer.stop();
+  FLastPump.start();
   try {
     const std::string text = FLink.GetText();
     if (text.empty()) return;
-    FTimer.stop();
     FMemo->setUpdatesEnabled(false);
-    AppendText(text);
+    // Output of more lines than the view keeps replaces it: only its last lines would stay, so
+    // the rest is never laid out.
+    if (const std::size_t from = KeptFrom(text); from > 0) {
+      FMemo->clear();
+      AppendText(text.substr(from));
+    } else {
+      AppendText(text);
+    }
     MoveCaretToEnd();
     FMemo->setUpdatesEnabled(true);
-    FTimer.start();
     DeleteLinesOverLimit();
   } catch (const std::exception& error) {
     FMemo->setUpdatesEnabled(true);
-    FTimer.start();
-    foundation::Trace(std::string("TfrTerminal.Timer - ") + error.what());
+    foundation::Trace(std::string("TfrTerminal.Pump - ") + error.what());
   }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 // The serial terminal at the bottom of the main window: a read-only view of everything the board
-// prints, pulled from the serial link every 200 ms and kept to its last 1024 lines, and an input
+// prints, kept to its last 1024 lines, and an input
 // line that types into the board's prompt, recalls earlier lines, asks the prompt to complete a
 // word (Shift+Enter), and takes the terminal's own commands ("/go", "/connect", "/comlist").
+// The board's output is pushed: the link says when some is waiting, and the view takes all of it at
+// once, at most five times a second, so that a board printing without pause leaves the window
+// responsive.
 // Threading: the user-interface thread only (the bus delivers there too).
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <string>
 
@@ -22,12 +26,17 @@ namespace shell {
 
 class TfrTerminal : public foundation::TMultiLanguageFrame {
  public:
-  explicit TfrTerminal(QWidget* AParent = nullptr, TTerminalLink ALink = TTerminalLink::Serial());
+  // The shortest time between two takes of the board's output.
+  static constexpr int kPumpIntervalMs = 200;
+
+  TfrTerminal(QWidget* AParent, TTerminalLink ALink);
   ~TfrTerminal() override;
 
   // Empties the view.
   void Clear();
-  // Takes the board's output gathered since the last call and shows it; the timer calls it.
+  // Output is waiting: it is taken at once, or kPumpIntervalMs after the last take if that is later.
+  void TextWaiting();
+  // Takes the board's output gathered since the last call and shows it.
   void Pump();
 
   void rp_PortOpened(foundation::TJsonData& AJsonData);
@@ -42,7 +51,8 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   QsciScintilla* Memo() const { return FMemo; }
   QLineEdit* edMsg() const { return FedMsg; }
   QLabel* lbInput() const { return FlbInput; }
-  QTimer& Timer() { return FTimer; }
+  // Runs while a take of waiting output is due.
+  QTimer& PumpTimer() { return FPumpTimer; }
   const TTerminalHistory& History() const { return FHistory; }
   // The view's whole text.
   std::string Text() const;
@@ -71,7 +81,8 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   QFrame* FPanel1 = nullptr;
   QLabel* FlbInput = nullptr;
   QLineEdit* FedMsg = nullptr;
-  QTimer FTimer;
+  QTimer FPumpTimer;
+  QElapsedTimer FLastPump;
 };
 
 }  // namespace shell

@@ -16,6 +16,7 @@
 #include "orvexcode/board/SerialPort.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/core/Loader.h"
 #include "qna/QnaMaker.h"
 
 namespace web {

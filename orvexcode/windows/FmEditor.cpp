@@ -14,6 +14,7 @@
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/core/Loader.h"
 #include "orvexcode/web/frWeb.h"
 
 namespace windows {

@@ -11,6 +11,7 @@
 #include "foundation/TextFiles.h"
 #include "orvexcode/blocks/PhpArrayToStringList.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/core/Loader.h"
 
 namespace blocks::testing {
 namespace {

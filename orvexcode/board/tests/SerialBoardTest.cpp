@@ -8,11 +8,10 @@
 #include <sstream>
 
 #include "boardsim/support/BoardSim.h"
-#include "BusRecorder.h"
+#include "EventRecorder.h"
 #include "TraceCapture.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/Folders.h"
-#include "foundation/NamedShareMemory.h"
 #include "foundation/TextUtils.h"
 #include "orvexcode/board/PastedProgram.h"
 #include "orvexcode/board/Serial.h"
@@ -21,7 +20,7 @@
 
 using board::TSerial;
 using boardsim::TBoardSim;
-using board::testing::TBusRecorder;
+using board::testing::TEventRecorder;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -49,11 +48,20 @@ class SerialBoardTest : public ::testing::Test {
     FFlash = fs::temp_directory_path() / ("serial-board-" + std::to_string(::getpid()) + "-" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(FFlash);
+    // Wired as the program wires the link, with the recorder in the bus's place.
+    board::TBoardEvents& events = TSerial::Obj().Events();
+    events = FBus.Events();
+    events.Line = [](const std::string& ALine) { board::TUpdateControl::Obj().Execute(ALine); };
+    board::TUpdateControl::Obj().OnWriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
+    board::TUpdateControl::Obj().OnRunProgram = [](const std::string& AProgram, const std::vector<std::string>& ALines) {
+      TSerial::Obj().RunProgram(AProgram, ALines);
+    };
     Connect();
   }
 
   void TearDown() override {
     TSerial::Obj().Close();
+    TSerial::Obj().Events() = {};
     FSim.Stop();
     Pump(20ms);
     if (!FFlash.empty()) fs::remove_all(FFlash);
@@ -109,7 +117,7 @@ class SerialBoardTest : public ::testing::Test {
   // Whether the board takes raw-paste, which the link then uses for programs and files.
   bool FRawPaste = true;
   TBoardSim FSim;
-  TBusRecorder FBus;
+  TEventRecorder FBus;
   fs::path FFlash;
   std::string FTerminal;
   size_t FSeen = 0;
@@ -199,7 +207,7 @@ TEST_P(SerialBoardPathTest, ErrorsNameTheProgramsOwnLines) {
     SCOPED_TRACE(row.Description);
     Mark();
     const size_t mark = FSeen;
-    FBus.Messages.clear();
+    FBus.Clear();
     const std::string program = "a = 1\n# 주석\n\nif a:\n    b = 2\nprint('six')\n" + row.Line7 + "\nprint('eight')\n";
     TSerial::Obj().RunCode(program, true);
     ASSERT_TRUE(WaitForText(row.Error)) << FTerminal;
@@ -211,8 +219,8 @@ TEST_P(SerialBoardPathTest, ErrorsNameTheProgramsOwnLines) {
     for (const char* framing : {"\x01", "\x04", "raw REPL", "MicroPython v", "Type \"help()\""}) {
       EXPECT_EQ(shown.find(framing), std::string::npos) << "the terminal shows " << ::testing::PrintToString(framing);
     }
-    EXPECT_EQ(FBus.Count("OrvexBoardStarted"), 0);
-    EXPECT_EQ(FBus.Count("Refresh"), 0);
+    EXPECT_EQ(FBus.Count("BoardStarted"), 0);
+    EXPECT_EQ(FBus.Count("Banner"), 0);
   }
   EXPECT_EQ(trace.Matching(FRawPaste ? "TRawRepl.Paste - the board takes raw-paste" : "TRawRepl.Paste - the board refused raw-paste").size(), 1u);
   EXPECT_EQ(trace.Matching("TRawRepl.Paste - ").size(), 1u);
@@ -244,10 +252,11 @@ TEST_F(SerialBoardTest, StopEndsAPasteUnderWay) {
 }
 
 TEST_F(SerialBoardTest, ValueLinesOfTheBoardLibraryReachTheirHandlers) {
-  FBus.Messages.clear();
+  FBus.Clear();
   TSerial::Obj().RunCode("from values import send\nsend('Temp', '21.5 \"C\"')\n", true);
-  ASSERT_TRUE(WaitFor([&] { return FBus.Count("SystemTemp") == 1; })) << FTerminal;
-  EXPECT_EQ(FBus.Messages.back().GetValues("Value"), "21.5 \"C\"");
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("Value") == 1; })) << FTerminal;
+  EXPECT_EQ(FBus.Last("Value").A, "Temp");
+  EXPECT_EQ(FBus.Last("Value").B, "21.5 \"C\"");
   EXPECT_EQ(FTerminal.find("### System.Line."), std::string::npos);
 }
 
@@ -265,11 +274,11 @@ TEST_P(SerialBoardFirmwareTest, SavesViewsListsRunsAndDeletesAFile) {
       "\tprint(i, '#')\n";
   EXPECT_EQ(ReadFile(FFlash / "hello.py"), stored);
 
-  FBus.Messages.clear();
+  FBus.Clear();
   TSerial::Obj().WriteLn("/view hello");
-  ASSERT_TRUE(WaitFor([&] { return FBus.Count("ShowEditor") == 1; })) << FTerminal;
-  EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.filename"), "hello.py");
-  EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.text"), foundation::ReplaceAll(stored, "\n", "\r\n"));
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("FileListed") == 1; })) << FTerminal;
+  EXPECT_EQ(FBus.Last("FileListed").A, "hello.py");
+  EXPECT_EQ(FBus.Last("FileListed").B, foundation::ReplaceAll(stored, "\n", "\r\n"));
 
   Mark();
   TSerial::Obj().WriteLn("/list");
@@ -325,11 +334,11 @@ TEST_P(SerialBoardFirmwareTest, NamesAndTextsArriveExactly) {
     EXPECT_TRUE(WaitFor([&] { return ReadFile(file) == kText; })) << FTerminal;
     EXPECT_EQ(ReadFile(file), kText);
 
-    FBus.Messages.clear();
+    FBus.Clear();
     TSerial::Obj().WriteLn("/view " + row.Name);
-    ASSERT_TRUE(WaitFor([&] { return FBus.Count("ShowEditor") == 1; })) << FTerminal;
-    EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.filename"), row.Name);
-    EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.text"), foundation::ReplaceAll(kText, "\n", "\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return FBus.Count("FileListed") == 1; })) << FTerminal;
+    EXPECT_EQ(FBus.Last("FileListed").A, row.Name);
+    EXPECT_EQ(FBus.Last("FileListed").B, foundation::ReplaceAll(kText, "\n", "\r\n"));
 
     Mark();
     TSerial::Obj().WriteLn("/run " + row.Name);
@@ -447,16 +456,14 @@ TEST_P(SerialBoardPathTest, StopEndsAnEndlessLoop) {
 }
 
 TEST_P(SerialBoardPathTest, ARebootIsRecognisedByItsBanner) {
-  core::SetBoardType("Kal");
-  core::SetBoardVersion("");
   Mark();
-  FBus.Messages.clear();
+  FBus.Clear();
   // The board's own restart request goes through the parser, which types the reset statement.
   TSerial::Obj().RunCode("print('### System.Reboot')", true);
-  ASSERT_TRUE(WaitFor([&] { return FBus.Count("OrvexBoardStarted") == 1; }, 3000ms)) << FTerminal;
-  EXPECT_EQ(core::BoardType(), "Dex");
-  EXPECT_EQ(core::BoardVersion(), "v1.27.0");
-  EXPECT_EQ(FBus.Count("Refresh"), 1);
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("BoardStarted") == 1; }, 3000ms)) << FTerminal;
+  ASSERT_EQ(FBus.Count("Banner"), 1);
+  EXPECT_EQ(FBus.Last("Banner").A, "Dex");
+  EXPECT_EQ(FBus.Last("Banner").B, "v1.27.0");
   EXPECT_EQ(FTerminal.find("MicroPython v", FSeen), std::string::npos) << "the banner reached the terminal";
 }
 
@@ -465,11 +472,12 @@ TEST_F(SerialBoardTest, TheOtherModelIsRecognisedToo) {
   FSim.Stop();
   fs::remove_all(FFlash);
   Connect("kal");
-  FBus.Messages.clear();
+  FBus.Clear();
   TSerial::Obj().WriteLn("import machine; machine.reset()");
-  ASSERT_TRUE(WaitFor([&] { return FBus.Count("OrvexBoardStarted") == 1; }, 3000ms)) << FTerminal;
-  EXPECT_EQ(core::BoardType(), "Kal");
-  EXPECT_EQ(core::BoardVersion(), "v1.27.0");
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("BoardStarted") == 1; }, 3000ms)) << FTerminal;
+  ASSERT_EQ(FBus.Count("Banner"), 1);
+  EXPECT_EQ(FBus.Last("Banner").A, "Kal");
+  EXPECT_EQ(FBus.Last("Banner").B, "v1.27.0");
 }
 
 TEST_P(SerialBoardFirmwareTest, UpdateRewritesExactlyTheOutdatedFiles) {
@@ -502,7 +510,7 @@ TEST_F(SerialBoardTest, AClosedPseudoTerminalDuringAnUploadIsReportedAndAReconne
   fs::remove_all(FFlash);
   Connect("dex", 115200);
   foundation::TTraceCapture trace;
-  FBus.Messages.clear();
+  FBus.Clear();
   std::string big;
   for (int i = 0; i < 300; ++i) big += "print('line " + std::to_string(i) + " of a long file')\n";
   TSerial::Obj().SaveToFile("big.py", big, true);

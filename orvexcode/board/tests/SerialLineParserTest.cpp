@@ -6,31 +6,28 @@
 #include <filesystem>
 #include <random>
 
-#include "BusRecorder.h"
-#include "foundation/Folders.h"
-#include "foundation/NamedShareMemory.h"
+#include "EventRecorder.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "orvexcode/board/Utf8Decoder.h"
-#include "orvexcode/core/Globals.h"
 
 using board::TSerialLineParser;
-using board::testing::TBusRecorder;
+using board::testing::TEventRecorder;
 
 namespace {
 
 class SerialLineParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FParser.OnLine = [this](const std::string& ALine) { FLines.push_back(ALine); };
+    FParser.Events = FBus.Events();
+    FParser.Events.Line = [this](const std::string& ALine) { FLines.push_back(ALine); };
     FParser.OnWriteLn = [this](const std::string& AText) { FWritten.push_back(AText); };
   }
   void Feed(std::initializer_list<std::string> AChunks) {
     for (const auto& chunk : AChunks) FParser.Execute(chunk);
-    TBusRecorder::Drain();
   }
 
-  TBusRecorder FBus;
+  TEventRecorder FBus;
   TSerialLineParser FParser;
   std::vector<std::string> FLines;
   std::vector<std::string> FWritten;
@@ -64,19 +61,22 @@ TEST_F(SerialLineParserTest, BackspacesAreRemovedAlsoFromEarlierText) {
   EXPECT_EQ(FParser.GetText(), "ab>>> cd\r\n");
 }
 
-TEST_F(SerialLineParserTest, ValueLinesBecomeMessagesWithEscapedValues) {
+TEST_F(SerialLineParserTest, ValueLinesAreReportedWithTheirNameValueAndLine) {
   Feed({"### System.Line.Temp: 23.5 \"C\" \\ \r", "### System.Line.Light\r"});
   EXPECT_EQ(FParser.GetText(), "");
-  ASSERT_EQ(FBus.Codes(), (std::vector<std::string>{"SystemTemp", "SystemLight"}));
-  EXPECT_EQ(FBus.Messages[0].GetValues("Value"), "23.5 \"C\" \\");
-  EXPECT_EQ(FBus.Messages[0].GetValues("Text"), "### System.Line.Temp: 23.5 \"C\" \\ \r\n");
+  const auto reports = FBus.Reports();
+  ASSERT_EQ(FBus.Codes(), (std::vector<std::string>{"Value", "Value"}));
+  EXPECT_EQ(reports[0].A, "Temp");
+  EXPECT_EQ(reports[0].B, "23.5 \"C\" \\");
+  EXPECT_EQ(reports[0].C, "### System.Line.Temp: 23.5 \"C\" \\ \r\n");
   // A marker line without ":" gives an empty value and a name made from the whole line.
-  EXPECT_EQ(FBus.Messages[1].GetValues("Value"), "");
+  EXPECT_EQ(reports[1].A, "Light");
+  EXPECT_EQ(reports[1].B, "");
 }
 
 TEST_F(SerialLineParserTest, StartRebootAndMainMarkers) {
   Feed({"### System.Started\r", "### System.Reboot\r", "### System.MainIsRunning\r"});
-  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"OrvexBoardStarted"}));
+  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"BoardStarted"}));
   EXPECT_EQ(FWritten, (std::vector<std::string>{"import machine; machine.reset()"}));
   EXPECT_EQ(FParser.GetText(), "\"main.py\" 파일이 실행 중입니다.\r\n");
 }
@@ -85,44 +85,53 @@ struct TBannerCase {
   const char* Description;
   std::string Line;
   const char* Type;
-  const char* VersionFolder;  // made in the program folder for the test; empty: none
   const char* Version;
 };
 
 const TBannerCase kBannerCases[] = {
     {"esp32 anywhere in the line: the second model, version cut at the dash",
-     "MicroPython v9.8.7-12-gabc on 2024-01-02; Orvex Dex module with ESP32\r\n", "Dex", "v9.8.7", "v9.8.7"},
+     "MicroPython v9.8.7-12-gabc on 2024-01-02; Orvex Dex module with ESP32\r\n", "Dex", "v9.8.7"},
     {"no esp32: the first model; no dash keeps the whole version",
-     "MicroPython v9.8.6 on 2024-01-02; Orvex Kal module with K210\r\n", "Kal", "v9.8.6", "v9.8.6"},
-    {"a version without a library folder is unknown",
-     "MicroPython v0.0.0 on 2024-01-02; Orvex Kal module with K210\r\n", "Kal", "", "unknown"},
+     "MicroPython v9.8.6 on 2024-01-02; Orvex Kal module with K210\r\n", "Kal", "v9.8.6"},
 };
 
 class SerialLineParserBannerTest : public SerialLineParserTest, public ::testing::WithParamInterface<TBannerCase> {};
 
-TEST_P(SerialLineParserBannerTest, SetsBoardTypeAndVersion) {
+TEST_P(SerialLineParserBannerTest, ReportsTheFirmwaresTypeAndVersion) {
   const TBannerCase& row = GetParam();
-  std::filesystem::path folder;
-  if (*row.VersionFolder) {
-    folder = std::filesystem::path(foundation::AppFolder()) / "common" / "py" / row.Type / row.VersionFolder;
-    std::filesystem::create_directories(folder);
-  }
   Feed({row.Line.substr(0, 20), row.Line.substr(20)});
-  if (!folder.empty()) std::filesystem::remove_all(folder);
-  EXPECT_EQ(core::BoardType(), row.Type) << row.Description;
-  EXPECT_EQ(core::BoardVersion(), row.Version) << row.Description;
-  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"Refresh"}));
+  const auto reports = FBus.Reports();
+  ASSERT_EQ(FBus.Codes(), (std::vector<std::string>{"Banner"})) << row.Description;
+  EXPECT_EQ(reports[0].A, row.Type) << row.Description;
+  EXPECT_EQ(reports[0].B, row.Version) << row.Description;
   EXPECT_EQ(FParser.GetText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Banners, SerialLineParserBannerTest, ::testing::ValuesIn(kBannerCases));
 
-TEST_F(SerialLineParserTest, AListedFileGoesToTheEditorSlots) {
+TEST_F(SerialLineParserTest, AListedFileIsReportedWithTheMachinesAddressInIt) {
   Feed({"### System.Start.View: blink.py\r", "> mac = '@macaddress'\r", "> \tprint('안녕')\r", "### System.End.View\r"});
-  EXPECT_EQ(FBus.Codes(), (std::vector<std::string>{"ShowEditor"}));
-  EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.filename"), "blink.py");
-  EXPECT_EQ(foundation::TNamedShareMemory::Read("editor.text"),
-            "mac = '" + foundation::MacAddress() + "'\r\n\tprint('안녕')\r\n");
+  const auto reports = FBus.Reports();
+  ASSERT_EQ(FBus.Codes(), (std::vector<std::string>{"FileListed"}));
+  EXPECT_EQ(reports[0].A, "blink.py");
+  EXPECT_EQ(reports[0].B, "mac = '" + foundation::MacAddress() + "'\r\n\tprint('안녕')\r\n");
+}
+
+// Text is announced once until it is taken, however much more arrives meanwhile, so that a
+// flooding board costs its reader one wake-up per collection.
+TEST_F(SerialLineParserTest, WaitingTextIsAnnouncedOnceUntilItIsTaken) {
+  Feed({"12"});
+  EXPECT_EQ(FBus.TextWaiting(), 0) << "no line yet";
+  Feed({"3\r", "4\r", ">>> "});
+  EXPECT_EQ(FBus.TextWaiting(), 1);
+  EXPECT_EQ(FParser.GetText(), "123\r\n4\r\n>>> ");
+  Feed({"### System.Started\r"});
+  EXPECT_EQ(FBus.TextWaiting(), 1) << "a marker line is no terminal text";
+  Feed({"5\r"});
+  EXPECT_EQ(FBus.TextWaiting(), 2);
+  FParser.Clear();
+  Feed({"6\r"});
+  EXPECT_EQ(FBus.TextWaiting(), 3) << "cleared text is no longer waiting";
 }
 
 TEST_F(SerialLineParserTest, ABannerRuleNeedsBothItsPrefixAndItsChipPart) {
@@ -202,7 +211,6 @@ TEST_F(SerialLineParserTest, GarbageBytesDoNotUpsetIt) {
     FParser.Execute(decoder.Feed(bytes));
   }
   FParser.Execute("\r");
-  TBusRecorder::Drain();
   const std::string text = FParser.GetText();
   EXPECT_EQ(text, foundation::SanitizeUtf8(text));
 }

@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "BusRecorder.h"
+#include "EventRecorder.h"
 #include "FakeBoard.h"
 #include "TraceCapture.h"
 #include "foundation/Dispatcher.h"
@@ -16,7 +16,7 @@
 #include "orvexcode/board/Serial.h"
 
 using board::TSerialUnit;
-using board::testing::TBusRecorder;
+using board::testing::TEventRecorder;
 using board::testing::TFakeBoard;
 using namespace std::chrono_literals;
 
@@ -42,9 +42,9 @@ class SerialUnitTest : public ::testing::Test {
     return true;
   }
 
-  TBusRecorder FBus;
+  TEventRecorder FBus;
   TFakeBoard FBoard;
-  TSerialUnit FUnit;
+  TSerialUnit FUnit{FBus.Events()};
 };
 
 TEST_F(SerialUnitTest, OpeningAnnouncesThePort) {
@@ -76,7 +76,7 @@ TEST_F(SerialUnitTest, EachChunkWaitsForTheBoardsAnswer) {
 // A board that refuses raw-paste is sent back to its friendly prompt, without its banner reaching
 // the terminal or the bus, and is typed the program; the next program is typed at once.
 TEST_F(SerialUnitTest, ABoardThatRefusesRawPasteIsTypedThePrograms) {
-  FBus.Messages.clear();
+  FBus.Clear();
   FUnit.RunCode("a = 1\n", true);
   EXPECT_EQ(FBoard.Read(1000ms), "\003");
   FBoard.Print("\r\n>>> ");
@@ -89,7 +89,7 @@ TEST_F(SerialUnitTest, ABoardThatRefusesRawPasteIsTypedThePrograms) {
   EXPECT_EQ(FBoard.Read(1000ms), "_codes_ = ''\n\r");
   Pump(50ms);
   EXPECT_EQ(FUnit.Parser().GetText(), "\r\n>>> \r\n>>> ");
-  EXPECT_EQ(FBus.Count("Refresh"), 0);
+  EXPECT_EQ(FBus.Count("Banner"), 0);
 
   FUnit.RunCode("b = 2\n", true);
   EXPECT_EQ(FBoard.Read(1000ms), "\003");
@@ -145,7 +145,7 @@ TEST_F(SerialUnitTest, BadInputGivesNeutralResults) {
   EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(\r\n"), std::string::npos);
   EXPECT_EQ(text.find('\0'), std::string::npos);
   EXPECT_GE(std::count(text.begin(), text.end(), 'q'), (1 << 20) - 1);
-  EXPECT_EQ(FBus.Count("SystemLight"), 1);
+  EXPECT_EQ(FBus.Count("Value"), 1);
   EXPECT_TRUE(FUnit.Connected());
 }
 
@@ -185,15 +185,15 @@ TEST_F(SerialUnitTest, AVanishingDeviceIsReportedOnceAndClosed) {
   EXPECT_EQ(FUnit.Pending(), 0u);
 }
 
-// Finalising the core makes the bus inactive for good, so it runs in a child process.
-TEST(Serial, FinalisingTheCoreEndsTheLink) {
+// Terminating leaves the connection's worker to end by itself, so it runs in a child process.
+TEST(Serial, TerminatingEndsTheLink) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         TFakeBoard board;
         board::TSerial::Obj().Connect("/connect " + board.Path());
         const bool connected = board::TSerial::Obj().Connected();
-        core::TCore::Obj().Finalize();
+        board::TSerial::Obj().Terminate();
         std::_Exit(connected && !board::TSerial::Obj().Connected() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -20,14 +20,26 @@
 #include "foundation/Folders.h"
 #include "foundation/Para.h"
 #include "orvexcode/board/Serial.h"
+#include "orvexcode/board/UpdateControl.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/shell/BoardLink.h"
+#include "orvexcode/shell/BoardWiring.h"
+#include "orvexcode/shell/Commands.h"
 #include "orvexcode/shell/Pendalo.h"
 #include "orvexcode/shell/FmMainOfOrvexCode.h"
 #include "orvexcode/terminal/FrTerminal.h"
 #include "orvexcode/web/frWeb.h"
 
 namespace {
+
+// The main window with its commands and frames, wired as the program wires them.
+struct TMainWindow {
+  TMainWindow() { shell::WireBoardLink(core::TCore::Obj(), board::TSerial::Obj(), board::TUpdateControl::Obj()); }
+  shell::TfmMainOfOrvexCode Window;
+  shell::TCommands Commands{core::TCore::Obj().View(), shell::SerialBoardLink(), shell::TPendalo::Obj()};
+  const shell::TMainFrames Frames = shell::PlaceFrames(Window, Commands);
+};
 
 // The main window with its real web view and terminal, against the simulated board: a lesson
 // page's button runs its program on the board and the output reaches the terminal view.
@@ -38,14 +50,15 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   webtest::EnsureWebApp();
   boardsim::TBoardSim board;
   ASSERT_TRUE(board.Start(flash.Path()));
-  // A board still starting when the window connects makes the window stop what runs at its start,
+  // A board still starting when the commands connect makes them stop what runs at its start,
   // which would take the page's program with it.
   ASSERT_TRUE(board.WaitForPrompt());
   ::setenv("ORVEX_BOARD_PORT", board.Path().c_str(), 1);
   foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
 
-  shell::TfmMainOfOrvexCode window;
-  const shell::TMainFrames frames = shell::PlaceFrames(window);
+  TMainWindow main;
+  shell::TfmMainOfOrvexCode& window = main.Window;
+  const shell::TMainFrames& frames = main.Frames;
   window.show();
 
   // The connect button of a page names no port: the board is found.
@@ -58,7 +71,7 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   webtest::WriteFile(pages / "lesson.html", R"html(<html><head><meta charset="utf-8"><title>lesson</title>
 <script>var code = "print('say \"hi\" 안녕')" + "\\n" + "print(6*7)";</script></head>
 <body><button id="run" onclick="App.run_code(code)">Run</button></body></html>)html");
-  window.Web().GoURL("file://" + pages / "lesson.html");
+  main.Commands.Web().GoURL("file://" + pages / "lesson.html");
   ASSERT_TRUE(webtest::WaitFor([&] {
     return webtest::RunScript(*frames.Web->Chromium()->page(), "!!document.getElementById('run')").toBool();
   }));
@@ -93,8 +106,9 @@ TEST(MainFramesTest, TheSitesLoginAnswerTakesTheStudentHomeOrBackToTheLoginPage)
   foundation::TLocalServer site(ORVEX_SHELL_TEST_DIR "/login_server.py");
   ASSERT_NE(site.Port(), 0);
   foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
-  shell::TfmMainOfOrvexCode window;
-  const shell::TMainFrames frames = shell::PlaceFrames(window);
+  TMainWindow main;
+  shell::TfmMainOfOrvexCode& window = main.Window;
+  const shell::TMainFrames& frames = main.Frames;
   std::vector<std::string> notices;
   window.OnInform = [&](const QString& AText) { notices.push_back(AText.toStdString()); };
   window.show();
@@ -123,7 +137,7 @@ TEST(MainFramesTest, TheSitesLoginAnswerTakesTheStudentHomeOrBackToTheLoginPage)
   for (const auto& c : cases) {
     core::SetProductName(c.Product);
     notices.clear();
-    window.Web().GoURL(site.Base() + "/login.html");
+    main.Commands.Web().GoURL(site.Base() + "/login.html");
     auto* page = frames.Web->Chromium()->page();
     ASSERT_TRUE(webtest::WaitFor([&] {
       return page->url().toString().contains("login.html") && webtest::RunScript(*page, "!!document.getElementById('go')").toBool();
@@ -157,13 +171,14 @@ TEST(MainFramesTest, APageLoadsOnceAndClosingEndsWithinAboutASecond) {
   for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, home.Path().c_str(), 1);
   webtest::EnsureWebApp();
   foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
-  auto window = std::make_unique<shell::TfmMainOfOrvexCode>();
-  const shell::TMainFrames frames = shell::PlaceFrames(*window);
+  auto main = std::make_unique<TMainWindow>();
+  shell::TfmMainOfOrvexCode* window = &main->Window;
+  const shell::TMainFrames frames = main->Frames;
   webtest::WriteFile(home / "page.html", "<html><body>page</body></html>");
   window->show();
   // Shown, the view goes to its home page first (missing here: the 404 page follows).
   ASSERT_TRUE(webtest::WaitFor([&] { return frames.Web->Chromium()->url().toString().contains("404.html"); }));
-  // A page's request to load another page loads it once, though the window and its web view both
+  // A page's request to load another page loads it once, though the commands and the web view both
   // take the request: a second load would make "back" return to the same page.
   foundation::TTraceCapture trace;
   core::TCore::Obj().View().sp_LoadURL("file://" + home / "page.html");
@@ -174,9 +189,9 @@ TEST(MainFramesTest, APageLoadsOnceAndClosingEndsWithinAboutASecond) {
 
   QElapsedTimer clock;
   clock.start();
-  QTimer::singleShot(0, window.get(), [&] { window->close(); });
+  QTimer::singleShot(0, window, [&] { window->close(); });
   QApplication::exec();
-  window.reset();
+  main.reset();
   EXPECT_LT(clock.elapsed(), 1500) << "the loop ends one second after the close, and the windows go at once";
   EXPECT_TRUE(core::TCore::Obj().IsFinalized());
 }

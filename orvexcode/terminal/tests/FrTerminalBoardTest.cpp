@@ -43,7 +43,9 @@ class FrTerminalBoardTest : public ::testing::Test, public foundation::TQtApplic
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(FFlash);
     ASSERT_TRUE(FSim.Start(FFlash.string())) << "the simulated board did not start";
-    FFrame = std::make_unique<TfrTerminal>();
+    // The link reports a vanished board as the program wires it: on the bus, where the frame hears it.
+    TSerial::Obj().Events().PortClosed = [] { core::TCore::Obj().View().sp_PortClosed(); };
+    FFrame = std::make_unique<TfrTerminal>(nullptr, SerialLink());
     FFrame->resize(720, 260);
     FFrame->show();
     TSerial::Obj().Connect("/connect " + FSim.Path());
@@ -59,11 +61,25 @@ class FrTerminalBoardTest : public ::testing::Test, public foundation::TQtApplic
   void TearDown() override {
     FFrame.reset();
     TSerial::Obj().Close();
+    TSerial::Obj().Events() = {};
     FSim.Stop();
     if (!FFlash.empty()) fs::remove_all(FFlash);
   }
 
-  // Runs the event loop (the serial link's receive events, the bus, the frame's timer) until the
+  // The serial link as the program hands it to the terminal.
+  static shell::TTerminalLink SerialLink() {
+    shell::TTerminalLink link;
+    link.Connected = [] { return TSerial::Obj().Connected(); };
+    link.GetText = [] { return TSerial::Obj().GetText(); };
+    link.WatchText = [](std::function<void()> ANotice) { TSerial::Obj().Events().TextWaiting = std::move(ANotice); };
+    link.Write = [](const std::string& AText) { TSerial::Obj().Write(AText); };
+    link.WriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
+    link.Stop = [] { TSerial::Obj().Stop(); };
+    link.Connect = [](const std::string& AText) { TSerial::Obj().Connect(AText); };
+    link.PortList = [] { return TSerial::Obj().PortList(); };
+    return link;
+  }
+  // Runs the event loop (the serial link's receive events, the bus, the frame's takes) until the
   // view holds AText.
   bool WaitForView(const std::string& AText, std::chrono::milliseconds ATimeout = 10000ms) {
     const auto end = std::chrono::steady_clock::now() + ATimeout;

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTest>
 #include <cstring>
 
@@ -25,8 +26,6 @@ class FrTerminalTest : public ::testing::Test, public foundation::TQtApplication
  protected:
   void SetUp() override {
     FFrame = std::make_unique<TfrTerminal>(nullptr, FLink.Link());
-    // The tests pump by hand, so that output arrives exactly when they say.
-    FFrame->Timer().stop();
     FFrame->resize(600, 300);
   }
 
@@ -40,6 +39,7 @@ class FrTerminalTest : public ::testing::Test, public foundation::TQtApplication
     core::TCore::Obj().View().AsyncBroadcast(AMessage);
     DeliverPosted();
   }
+  // Output the frame takes at once, without waiting for the loop.
   void Output(const std::string& AText) {
     FLink.Output.push_back(AText);
     FFrame->Pump();
@@ -208,6 +208,15 @@ TEST_F(FrTerminalTest, OutputContinuesTheLastLineAndTheViewKeepsItsLast1024Lines
   EXPECT_EQ(FFrame->Memo()->text(1023).toStdString(), "line 2000\r\n");
   FFrame->Memo()->getCursorPosition(&line, &index);
   EXPECT_EQ(line, 1024);
+
+  // More lines than the view keeps at once, after a prompt without a line end: only the last 1024
+  // lines stay, the prompt not among them.
+  FFrame->Clear();
+  Output(">>> ");
+  Output(lines);
+  EXPECT_EQ(FFrame->Memo()->lines(), 1025);
+  EXPECT_EQ(FFrame->Memo()->text(0).toStdString(), "line 977\r\n");
+  EXPECT_EQ(FFrame->Memo()->text(1023).toStdString(), "line 2000\r\n");
 }
 
 TEST_F(FrTerminalTest, BusMessagesClearFillAndCommandTheTerminal) {
@@ -228,13 +237,24 @@ TEST_F(FrTerminalTest, BusMessagesClearFillAndCommandTheTerminal) {
   EXPECT_EQ(FLink.Calls, (TCalls{"WriteLn:/run main.py", "Stop", "WriteLn:/view lib"}));
 }
 
-TEST_F(FrTerminalTest, TheTimerPumpsFiveTimesASecond) {
-  EXPECT_EQ(FFrame->Timer().interval(), 200);
-  FFrame->Timer().start();
-  FLink.Output.push_back("tick\r\n");
-  QTest::qWait(450);
+// Output is pushed: what waits shows on the loop's next turn, and output that keeps coming is taken
+// at most five times a second, however often the link says it is waiting.
+TEST_F(FrTerminalTest, WaitingOutputShowsAtOnceAndAFloodAtMostFiveTimesASecond) {
+  FLink.Push("tick\r\n");
+  EXPECT_EQ(FFrame->Text(), "") << "taken on the loop's next turn, with whatever else arrives in this one";
+  QTest::qWait(20);
   EXPECT_EQ(FFrame->Text(), "tick\r\n");
-  EXPECT_TRUE(FFrame->Timer().isActive());
+
+  const int takesBefore = FLink.Takes;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1000) {
+    FLink.Push("x\r\n");
+    QTest::qWait(2);
+  }
+  const int takes = FLink.Takes - takesBefore;
+  EXPECT_LE(takes, 6) << "one take every 200 ms at most";
+  EXPECT_GE(takes, 2) << "a flood keeps being shown";
 }
 
 TEST_F(FrTerminalTest, TheInputLabelIsTranslatable) {

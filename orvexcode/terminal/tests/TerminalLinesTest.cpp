@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "orvexcode/terminal/TerminalLines.h"
 
+using shell::KeptFrom;
 using shell::LinesOverLimit;
 
 namespace {
@@ -25,6 +28,24 @@ TEST(TerminalLinesTest, TheViewKeepsItsLast1024Lines) {
   for (const TCase& row : cases) {
     EXPECT_EQ(LinesOverLimit(row.EditorLines, row.EndsWithLineBreak), row.Excess) << row.Description;
   }
+}
+
+TEST(TerminalLinesTest, OutputOfMoreLinesThanTheViewKeepsIsCutAtALineStart) {
+  struct TKeptCase {
+    const char* Description;
+    std::string Text;
+    std::size_t Limit;
+    std::size_t From;
+  };
+  const TKeptCase cases[] = {
+      {"as many lines as the view keeps: all of it", "a\r\nb\r\n", 2, 0},
+      {"one line more: the first goes", "a\r\nb\r\nc\r\n", 2, 3},
+      {"a last line without its end counts", "a\r\nb\r\nc", 2, 3},
+      {"lone CR and LF end lines too", "a\rb\nc\r\nd\r\n", 2, 4},
+      {"no line end at all", "abc", 1, 0},
+      {"nothing", "", 1, 0},
+  };
+  for (const auto& row : cases) EXPECT_EQ(KeptFrom(row.Text, row.Limit), row.From) << row.Description;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the terminal frame's tests need besides the frame: a board link that records what the frame
-// writes and hands out output the test queues, a listener for the addresses it asks to load, and
+// writes and hands out output the test queues (telling the frame, when the test pushes it), a listener for the addresses it asks to load, and
 // typing that reaches the input line as a user's keys and input method do.
 // Threading: the test's main thread.
 
@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,26 @@ class TRecordingLink {
   // Every call that reaches the board, in order: "Write:", "WriteLn:", "Stop", "Connect:".
   std::vector<std::string> Calls;
   std::deque<std::string> Output;
+  // The times the frame took output that was there.
+  int Takes = 0;
+
+  // Queues AText and tells the frame, as the serial link does when the board prints.
+  void Push(const std::string& AText) {
+    Output.push_back(AText);
+    if (Notice) Notice();
+  }
 
   TTerminalLink Link() {
     TTerminalLink link;
     link.Connected = [this] { return IsConnected; };
     link.GetText = [this] {
       if (Output.empty()) return std::string();
-      std::string text = Output.front();
-      Output.pop_front();
+      std::string text;
+      for (; !Output.empty(); Output.pop_front()) text += Output.front();
+      ++Takes;
       return text;
     };
+    link.WatchText = [this](std::function<void()> ANotice) { Notice = std::move(ANotice); };
     link.Write = [this](const std::string& AText) { Calls.push_back("Write:" + AText); };
     link.WriteLn = [this](const std::string& AText) { Calls.push_back("WriteLn:" + AText); };
     link.Stop = [this] { Calls.push_back("Stop"); };
@@ -44,6 +55,9 @@ class TRecordingLink {
     link.PortList = [this] { return Ports; };
     return link;
   }
+
+ private:
+  std::function<void()> Notice;
 };
 
 class TLoadURLRecorder : public foundation::TBusObserver {

@@ -18,7 +18,10 @@
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
+#include "orvexcode/shell/BoardLink.h"
+#include "orvexcode/shell/Commands.h"
 #include "orvexcode/shell/FmMainOfOrvexCode.h"
+#include "orvexcode/shell/Pendalo.h"
 #include "orvexcode/web/frWeb.h"
 #include "orvexcode/windows/FmEditor.h"
 #include "orvexcode/windows/FmOrvexBlock.h"
@@ -98,9 +101,10 @@ TEST_F(WindowPagesTest, TheBlockEditorFromTheMainWindowRunsItsProgramOnTheBoardA
   ASSERT_TRUE(board.WaitForPrompt());
 
   shell::TfmMainOfOrvexCode main;
+  shell::TCommands commands(core::TCore::Obj().View(), shell::SerialBoardLink(), shell::TPendalo::Obj());
   core::SetCountry("Select", "English");
   core::SetUseLocalContent(true);
-  main.OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
+  commands.OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
   board::TSerial::Obj().Connect(board.Path());
   ASSERT_TRUE(WaitFor([] { return board::TSerial::Obj().Connected(); }));
   board::TSerial::Obj().GetText();
@@ -135,7 +139,7 @@ TEST_F(WindowPagesTest, TheBlockEditorFromTheMainWindowRunsItsProgramOnTheBoardA
     });
   };
   core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"OrvexBlock"})j");
-  // The main window's handler waits in the modal show until the window is closed: the whole run
+  // The commands' handler waits in the modal show until the window is closed: the whole run
   // happens inside the wait.
   ASSERT_TRUE(WaitFor([&] { return made && windows::TfmOrvexBlock::Instance() == nullptr; }, 60000));
   windows::TfmOrvexBlock::OnCreated = nullptr;
