@@ -43,7 +43,10 @@ MicroPython programs on the ESP32 board, and offers a serial terminal, a
 code editor and a block editor. The package also holds the board doctor,
 which says why a board does not open, the downloader and the student's help
 call.")
-set(CPACK_DEBIAN_ORVEXCODE_PACKAGE_DEPENDS "fonts-nanum, qt6-qpa-plugins, pkexec, xdg-utils, udev")
+set(CPACK_DEBIAN_ORVEXCODE_PACKAGE_DEPENDS "fonts-nanum, qt6-qpa-plugins")
+# Every desktop has these; a machine without them (a container checking the package) still runs
+# OrvexCode, only the board doctor's root fix and the opening of outside links need them.
+set(CPACK_DEBIAN_ORVEXCODE_PACKAGE_RECOMMENDS "pkexec, xdg-utils, udev")
 set(CPACK_DEBIAN_ORVEXCODE_PACKAGE_CONTROL_EXTRA "${debian}/orvexcode/conffiles;${debian}/orvexcode/postinst;${debian}/orvexcode/postrm")
 
 set(CPACK_COMPONENT_ORVEXCODE-BOARDSIM_DESCRIPTION "Simulated OrvexBoard for classes without boards

@@ -21,14 +21,27 @@ fi
 
 scratch="$(mktemp -d)"
 pids=()
+# The packages apt brings in for ours go again with them, so the machine ends as it began.
+installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
+installed >"$scratch/packages-before.txt"
+purge() {
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${names[@]}" >/dev/null 2>&1 || true
+  local brought
+  brought=$(installed | comm -13 "$scratch/packages-before.txt" -)
+  if [ -n "$brought" ]; then
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $brought >/dev/null
+  fi
+}
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${names[@]}" >/dev/null 2>&1 || true
+  purge || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-# A run that stopped half-way left packages behind.
+# A run that stopped half-way left our packages behind.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${names[@]}" >/dev/null 2>&1 || true
+installed >"$scratch/packages-before.txt"
 
 echo "== packages"
 bash "$here/scripts/package.sh"
@@ -78,8 +91,7 @@ for _ in $(seq 1 900); do
   if painted=$(grep -m1 "^First page painted: " "$scratch/orvexcode.out"); then break; fi
   sleep 0.1
 done
-pkill -TERM -P "$(cat "$scratch/orvexcode.pid")" 2>/dev/null || true
-kill "$(cat "$scratch/orvexcode.pid")" 2>/dev/null || true
+{ pkill -TERM -P "$(cat "$scratch/orvexcode.pid")" || true; kill "$(cat "$scratch/orvexcode.pid")" || true; } 2>/dev/null
 [ -n "$painted" ] || { echo "orvexcode painted no page:"; cat "$scratch/orvexcode.out"; exit 1; }
 echo "$painted"
 case "$painted" in
@@ -123,7 +135,7 @@ else
 fi
 
 echo "== purge"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${names[@]}" >/dev/null
+purge
 after="$scratch/after.txt"
 find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path /var/tmp \
   -o -path /var/cache -o -path /var/log -o -path /root -o -path /home -o -path /work -o -path /var/lib \
