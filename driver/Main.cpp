@@ -1,6 +1,7 @@
 // The driver program on Linux is the board doctor: it says why a board does not open, in plain
 // words for the student and with the fix for the teacher.
-//   driver           the report of every board plugged in
+//   driver           the window with the report of every board plugged in (on a display)
+//   driver --text    the report on standard output
 //   driver --fix     the report, then the root fix of the first board that has one, through pkexec
 //   driver --apply FINDING ARGUMENT   (as root, what --fix runs through pkexec) the fix's commands
 
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -15,6 +17,12 @@
 #include "driver/doctor/Advice.h"
 #include "driver/doctor/BoardDoctor.h"
 #include "foundation/Folders.h"
+
+#ifdef ORVEX_DOCTOR_WINDOW
+#include <QApplication>
+
+#include "driver/window/DoctorWindow.h"
+#endif
 
 namespace {
 
@@ -37,6 +45,13 @@ const driver::TBoardReport* PrintReports(const std::vector<driver::TBoardReport>
     if (advice.HasRootFix && fixable == nullptr) fixable = &report;
   }
   return fixable;
+}
+
+// Runs the fix's commands as root through pkexec; true when they all succeeded.
+bool FixAsRoot(const driver::TBoardReport& AReport, const std::string& AUserName) {
+  const driver::TAdvice advice = driver::AdviceFor(AReport, AUserName);
+  return Run({"pkexec", foundation::AppFileName(), "--apply", driver::FindingName(AReport.Finding), advice.FixArgument},
+             environ) == 0;
 }
 
 int Apply(const std::string& AFinding, const std::string& AArgument) {
@@ -69,17 +84,25 @@ int Apply(const std::string& AFinding, const std::string& AArgument) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--apply") == 0) return Apply(argv[2], argv[3]);
   const bool fix = argc == 2 && std::strcmp(argv[1], "--fix") == 0;
-  if (argc > 1 && !fix) {
-    std::cerr << "usage: driver [--fix]\n";
+  const bool text = argc == 2 && std::strcmp(argv[1], "--text") == 0;
+  if (argc > 1 && !fix && !text) {
+    std::cerr << "usage: driver [--text | --fix]\n";
     return 2;
   }
   const driver::TUser user = driver::TUser::Current();
+#ifdef ORVEX_DOCTOR_WINDOW
+  if (!fix && !text && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+    QApplication application(argc, argv);
+    driver::TDoctorWindow window([user] { return driver::Examine({}, user); },
+                                 [user](const driver::TBoardReport& AReport) { return FixAsRoot(AReport, user.Name); },
+                                 user.Name);
+    window.show();
+    return application.exec();
+  }
+#endif
   const driver::TBoardReport* fixable = PrintReports(driver::Examine({}, user), user);
   if (!fix || fixable == nullptr) return 0;
-
-  const driver::TAdvice advice = driver::AdviceFor(*fixable, user.Name);
-  const std::string finding = driver::FindingName(fixable->Finding);
-  const int status = Run({"pkexec", foundation::AppFileName(), "--apply", finding, advice.FixArgument}, environ);
-  std::cout << (status == 0 ? "Fixed. Unplug the board and plug it in again.\n" : "The fix was not applied.\n");
-  return status == 0 ? 0 : 1;
+  const bool fixed = FixAsRoot(*fixable, user.Name);
+  std::cout << (fixed ? "Fixed. Unplug the board and plug it in again.\n" : "The fix was not applied.\n");
+  return fixed ? 0 : 1;
 }
