@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the kit's window artwork into PNG files: the window skin, the title-bar and toolbar
-button strips, the block icons and the help call's switches, pictures and colour wheel. Only the standard library is used; shapes are described as
+button strips, the block icons, the help call's switches, pictures and colour wheel, and the
+programs' icons in the desktop's sizes. Only the standard library is used; shapes are described as
 point tests and anti-aliased by sampling each pixel 4 x 4 times. Run it from anywhere:
     python3 artwork/make_artwork.py
 """
@@ -322,6 +323,42 @@ def colour_wheel():
     return c
 
 
+# The programs' icons ---------------------------------------------------------------------------
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def app_icon(kind, size):
+    """A rounded tile with the program's sign, drawn on a 256 grid and scaled to size."""
+    k = size / 256.0
+    c = Canvas(size, size)
+    top, bottom = {"orvexcode": ("#3C7DD9", "#1F4E9C"), "orvexcode-boardsim": ("#8A5CD0", "#563393"),
+                   "teacherview": ("#F0993C", "#C0641C")}[kind]
+    top, bottom = hex_rgb(top), hex_rgb(bottom)
+    c.shape(rounded_rect(8 * k, 8 * k, 248 * k, 248 * k, 48 * k), lambda x, y: mix(top, bottom, y / size) + (255,))
+    white = (255, 255, 255, 255)
+    if kind == "teacherview":
+        # A speech bubble with three dots: a question being answered.
+        c.shape(union(rounded_rect(44 * k, 56 * k, 212 * k, 168 * k, 36 * k),
+                      polygon([(80 * k, 160 * k), (124 * k, 160 * k), (72 * k, 212 * k)])), white)
+        for cx in (88, 128, 168):
+            c.shape(ring(cx * k, 112 * k, 6 * k, 12 * k), bottom + (255,))
+        return c
+    # The board: a chip with pins on two sides, and the run sign on it.
+    pins = [rounded_rect((x - 7) * k, 40 * k, (x + 7) * k, 216 * k, 4 * k) for x in (88, 128, 168)]
+    c.shape(union(*pins), white)
+    c.shape(rounded_rect(56 * k, 64 * k, 200 * k, 192 * k, 20 * k), (40, 44, 52, 255))
+    sign = "#7ED46B" if kind == "orvexcode" else "#E6D15A"
+    c.shape(polygon([(108 * k, 96 * k), (108 * k, 160 * k), (160 * k, 128 * k)]), hex_rgb(sign) + (255,))
+    if kind == "orvexcode-boardsim":
+        # A dashed outline: the board is not really there.
+        def dashed(x, y):
+            angle = math.degrees(math.atan2(y - 128 * k, x - 128 * k)) % 360
+            return abs(math.hypot(x - 128 * k, y - 128 * k) - 104 * k) <= 5 * k and int(angle / 15) % 2 == 0
+        c.shape(dashed, white)
+    return c
+
+
 def main():
     skins = os.path.join(HERE, "skins")
     blocks = os.path.join(HERE, "blocks")
@@ -341,6 +378,11 @@ def main():
     for kind in ("connecting", "waiting"):
         picture_button(kind).save(os.path.join(velotap, kind + ".png"))
     colour_wheel().save(os.path.join(velotap, "wheel.png"))
+    for size in ICON_SIZES:
+        folder = os.path.join(HERE, "icons", str(size))
+        os.makedirs(folder, exist_ok=True)
+        for kind in ("orvexcode", "orvexcode-boardsim", "teacherview"):
+            app_icon(kind, size).save(os.path.join(folder, kind + ".png"))
 
 
 if __name__ == "__main__":

@@ -20,4 +20,6 @@ int StartInstaller(const std::string& AAppFolder) {
       InstallerPath(AAppFolder, SystemMajorVersion(), foundation::Is64BitWindows()), "", "");
 }
 
+int StartBoardDoctor(const std::string& AAppFolder) { return foundation::ShellExecuteFile(AAppFolder + "driver", "", ""); }
+
 }  // namespace driver

@@ -32,4 +32,9 @@ int SystemMajorVersion();
 // foundation::ShellExecuteFile (above 32 when the program started).
 int StartInstaller(const std::string& AAppFolder);
 
+// On Linux the driver program beside OrvexCode is the board doctor, which OrvexCode's
+// "InstallDriver" command opens in place of an installer: started from AAppFolder with no
+// parameters, without waiting. The result is that of foundation::ShellExecuteFile.
+int StartBoardDoctor(const std::string& AAppFolder);
+
 }  // namespace driver

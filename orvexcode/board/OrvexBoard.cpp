@@ -62,7 +62,7 @@ std::string TOrvexBoard::GetPort() {
 }
 
 void TOrvexBoard::InstallDriver() {
-  driver::StartInstaller(foundation::AppFolder());
+  driver::StartBoardDoctor(foundation::AppFolder());
   core::TOption().SetIsDriverInstalled(true);
 }
 

@@ -25,8 +25,8 @@ class TOrvexBoard {
   // result and ends the search.
   static std::string FindBridgePort(const std::vector<std::string>& ALines);
 
-  // Starts the installer chosen by the driver program's rule from the program folder without
-  // waiting, then records that the driver has been installed, whether or not the installer ran.
+  // Starts the board doctor (the driver program) from the program folder without waiting, then
+  // records that the driver has been installed, whether or not the doctor ran.
   void InstallDriver();
   // Opens the program folder's installers folder.
   void OpenDriverFolder();

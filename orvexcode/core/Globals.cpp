@@ -5,6 +5,7 @@
 #include "foundation/Folders.h"
 #include "foundation/IniFile.h"
 #include "foundation/Para.h"
+#include "foundation/SiteSettings.h"
 #include "foundation/TextFiles.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
@@ -81,12 +82,13 @@ const std::map<std::string, std::string>& CountryServers() { return Settings().C
 void LoadSettings() {
   TSettings& settings = Settings();
   const std::string ini = SettingsFileName();
-  // The content servers belong to the deployment: the settings file may name other hosts.
-  const std::string server1 = WithSlash(ReadIniStr(ini, "Servers", "Content1", "http://content.orvexit.com/"));
-  const std::string server2 = WithSlash(ReadIniStr(ini, "Servers", "Content2", "http://203.0.113.17/"));
+  // The content servers belong to the deployment: the settings file may name other hosts, and the
+  // computer's settings file wins over the program folder's.
+  const std::string server1 = WithSlash(ReadSettingStr(ini, "Servers", "Content1", "http://content.orvexit.com/"));
+  const std::string server2 = WithSlash(ReadSettingStr(ini, "Servers", "Content2", "http://203.0.113.17/"));
   // The learning site's pages for Vietnam come from a host of their own: the learning site's main
   // host is an external domain of the web view, whose pages open in the system browser.
-  const std::string server3 = WithSlash(ReadIniStr(ini, "Servers", "Content3", "http://learn.orvexit.com/"));
+  const std::string server3 = WithSlash(ReadSettingStr(ini, "Servers", "Content3", "http://learn.orvexit.com/"));
   settings.CountryServers = {{"AWS", server1},       {"Korea", server1},     {"China", server1},
                              {"Indonesia", server2}, {"Vietnam", server3}};
 
@@ -100,12 +102,12 @@ void LoadSettings() {
     settings.FreeVersion = para.SwitchExists("Free");
     return;
   }
-  settings.ProductName = ReadIniStr(ini, "Etc", "ProductName", "OrvexBlock");
-  settings.Country = ReadIniStr(ini, "Etc", "Country", "Select");
-  settings.Language = ReadIniStr(ini, "Etc", "Language", "Select");
+  settings.ProductName = ReadSettingStr(ini, "Etc", "ProductName", "OrvexBlock");
+  settings.Country = ReadSettingStr(ini, "Etc", "Country", "Select");
+  settings.Language = ReadSettingStr(ini, "Etc", "Language", "Select");
   if (SameText(settings.Language, "Auto")) settings.Language = LocaleLanguage();
-  settings.UseLocalContent = ReadIniInt(ini, "Etc", "Use Local content", 0) == 1;
-  settings.FreeVersion = ReadIniInt(ini, "Etc", "Free Version", 0) == 1;
+  settings.UseLocalContent = ReadSettingInt(ini, "Etc", "Use Local content", 0) == 1;
+  settings.FreeVersion = ReadSettingInt(ini, "Etc", "Free Version", 0) == 1;
 }
 
 std::string LocaleLanguage() {

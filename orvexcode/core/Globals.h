@@ -31,7 +31,8 @@ void SetFreeVersion(bool AValue);
 
 // Fills CountryServers and loads the settings: from the command line when it has any argument
 // (product, country, language by position, switches -Local and -Free), else from OrvexCode.ini,
-// where the language "Auto" stands for LocaleLanguage().
+// where the language "Auto" stands for LocaleLanguage(). A key the computer's settings file sets
+// (foundation/SiteSettings.h) wins over OrvexCode.ini's, for the content servers too.
 void LoadSettings();
 // "Korean" when the user's locale is Korean, else "English".
 std::string LocaleLanguage();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "foundation/IniFile.h"
+#include "foundation/SiteSettings.h"
 #include "foundation/TextUtils.h"
 #include "orvexcode/core/Globals.h"
 
@@ -126,7 +127,7 @@ bool IsFailedContentPage(const std::string& AFailedAddress) {
 
 std::vector<std::string> ExternalDomains() {
   return CommaSeparated(
-      foundation::ReadIniStr(core::SettingsFileName(), "Web", "ExternalDomains", "www.orvexit.com,files.orvexit-cloud.net"));
+      foundation::ReadSettingStr(core::SettingsFileName(), "Web", "ExternalDomains", "www.orvexit.com,files.orvexit-cloud.net"));
 }
 
 std::vector<std::string> CommaSeparated(const std::string& AText) {

@@ -8,6 +8,7 @@
 #include "NavigationRules.h"
 #include "foundation/Folders.h"
 #include "foundation/IniFile.h"
+#include "foundation/SiteSettings.h"
 #include "orvexcode/core/Globals.h"
 
 namespace web {
@@ -60,7 +61,7 @@ bool IsTrustedServer(const QUrl& AURL) {
 std::vector<QUrl> TrustedServerOrigins() {
   std::vector<QUrl> origins;
   for (const auto& [country, base] : core::CountryServers()) origins.emplace_back(QString::fromStdString(base));
-  const std::string extra = foundation::ReadIniStr(core::SettingsFileName(), "Web", "TrustedOrigins", "");
+  const std::string extra = foundation::ReadSettingStr(core::SettingsFileName(), "Web", "TrustedOrigins", "");
   for (const auto& address : CommaSeparated(extra)) origins.emplace_back(QString::fromStdString(address));
   return origins;
 }

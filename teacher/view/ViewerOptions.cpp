@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "foundation/SiteSettings.h"
+
 namespace teacher {
 
 namespace {
@@ -20,8 +22,18 @@ const char* TViewerOptions::Usage() {
   return "usage: teacherview [--host HOST] [--port PORT] [--user NAME] [--relay-host HOST] [--relay-port PORT]";
 }
 
-std::optional<TViewerOptions> TViewerOptions::Parse(const std::vector<std::string>& AArguments) {
+TViewerOptions TViewerOptions::ComputerDefaults() {
   TViewerOptions options;
+  // The viewer has no settings file of its own: only the computer's is read.
+  options.Host = foundation::ReadSettingStr("", "Server", "Host", options.Host);
+  options.Port = foundation::ReadSettingInt("", "Server", "Port", options.Port);
+  options.RelayHost = foundation::ReadSettingStr("", "Remote", "Host", options.RelayHost);
+  options.RelayPort = foundation::ReadSettingInt("", "Remote", "Port", options.RelayPort);
+  return options;
+}
+
+std::optional<TViewerOptions> TViewerOptions::Parse(const std::vector<std::string>& AArguments) {
+  TViewerOptions options = ComputerDefaults();
   for (size_t i = 0; i < AArguments.size(); ++i) {
     const std::string& name = AArguments[i];
     if (i + 1 >= AArguments.size()) return std::nullopt;

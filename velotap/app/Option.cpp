@@ -2,6 +2,7 @@
 
 #include <foundation/Folders.h>
 #include <foundation/IniFile.h>
+#include <foundation/SiteSettings.h>
 
 namespace velotap {
 
@@ -41,12 +42,12 @@ void TOption::SetChatFontSize(int AValue) {
 
 int TOption::Version() const { return foundation::ReadIniInt(FIniFileName, "Etc", "version", 0); }
 
-std::string TOption::ServerHost() const { return foundation::ReadIniStr(FIniFileName, "Server", "Host", "127.0.0.1"); }
+std::string TOption::ServerHost() const { return foundation::ReadSettingStr(FIniFileName, "Server", "Host", "127.0.0.1"); }
 
-std::string TOption::RemoteHost() const { return foundation::ReadIniStr(FIniFileName, "Remote", "Host", "127.0.0.1"); }
+std::string TOption::RemoteHost() const { return foundation::ReadSettingStr(FIniFileName, "Remote", "Host", "127.0.0.1"); }
 
-int TOption::RemotePort() const { return foundation::ReadIniInt(FIniFileName, "Remote", "Port", kDefaultRemotePort); }
+int TOption::RemotePort() const { return foundation::ReadSettingInt(FIniFileName, "Remote", "Port", kDefaultRemotePort); }
 
-int TOption::ServerPort() const { return foundation::ReadIniInt(FIniFileName, "Server", "Port", kDefaultPort); }
+int TOption::ServerPort() const { return foundation::ReadSettingInt(FIniFileName, "Server", "Port", kDefaultPort); }
 
 }  // namespace velotap

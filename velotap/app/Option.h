@@ -24,10 +24,10 @@ class TOption {
   int ChatFontSize() const;
   void SetChatFontSize(int AValue);
   int Version() const;
-  // The call-center text server ([Server] Host, Port).
+  // The call-center text server ([Server] Host, Port), and the remote-control relay ([Remote] Host,
+  // Port): the computer's settings file wins over the program's (foundation/SiteSettings.h).
   std::string ServerHost() const;
   int ServerPort() const;
-  // The remote-control relay server ([Remote] Host, Port).
   std::string RemoteHost() const;
   int RemotePort() const;
 

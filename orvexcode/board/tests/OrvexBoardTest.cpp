@@ -89,8 +89,8 @@ TEST_F(OrvexBoardPort, GetPortIsEmptyWithoutABridgeAndWithAForgedOne) {
   EXPECT_EQ(TOrvexBoard::Obj().GetPort(), "");
 }
 
-// The installers folder is missing beside the test program, so nothing starts; the flag is set
-// all the same.
+// The board doctor is missing beside the test program, so nothing starts; the flag is set all the
+// same.
 TEST(OrvexBoardDriver, InstallDriverRecordsTheInstallationEvenWhenNoInstallerRan) {
   const auto data = std::filesystem::temp_directory_path() / ("orvexboard-data-" + std::to_string(::getpid()));
   std::filesystem::remove_all(data);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "TempFolder.h"
 #include "foundation/Folders.h"
 #include "foundation/IniFile.h"
 #include "foundation/Para.h"
@@ -109,6 +110,26 @@ TEST_F(GlobalsTest, TheSettingsFileIsReadOnlyWithoutArguments) {
   LoadWith({"OrvexBlock", "Korea", "Korean"});
   EXPECT_EQ(ProductName(), "OrvexBlock");
   EXPECT_FALSE(UseLocalContent());
+}
+
+// A district configures every computer by one file in /etc: its keys win over the program folder's.
+TEST_F(GlobalsTest, TheComputersSettingsFileWinsOverTheProgramFolders) {
+  foundation::TTempFolder folder;
+  foundation::SaveTextToFile(SettingsFileName(),
+                             "[Etc]\r\nProductName=OrvexCode\r\nCountry=Korea\r\nLanguage=Korean\r\n"
+                             "[Servers]\r\nContent1=http://content.orvexit.com/\r\n");
+  foundation::SaveTextToFile(folder / "orvexit.ini", "[Etc]\nCountry=Vietnam\n;Language=English\n"
+                                                     "[Servers]\nContent3=http://lessons.district.example/vn\n");
+  setenv("ORVEX_SITE_SETTINGS", (folder / "orvexit.ini").c_str(), 1);
+  LoadWith({});
+  unsetenv("ORVEX_SITE_SETTINGS");
+  EXPECT_EQ(Country(), "Vietnam");
+  EXPECT_EQ(Language(), "Korean") << "a key commented out in the computer's file leaves the program's";
+  EXPECT_EQ(ProductName(), "OrvexCode");
+  EXPECT_EQ(CountryServers().at("Vietnam"), "http://lessons.district.example/vn/");
+  EXPECT_EQ(CountryServers().at("Korea"), "http://content.orvexit.com/");
+  SetUseLocalContent(false);
+  EXPECT_EQ(ContentBase(), "http://lessons.district.example/vn/");
 }
 
 // A desktop launcher starts the program without arguments: the settings file the kit ships opens

@@ -2,6 +2,11 @@
 
 #include <teacher/view/ViewerOptions.h>
 
+#include <cstdlib>
+#include <fstream>
+
+#include "TempFolder.h"
+
 namespace teacher {
 namespace {
 
@@ -34,6 +39,23 @@ TEST(ViewerOptions, CommandLines) {
       {"a password on the command line", {"--password", "secret"}},
   };
   for (const auto& c : refused) EXPECT_FALSE(TViewerOptions::Parse(c.Arguments)) << c.Description;
+}
+
+// The computer's settings file names the school's call center and relay; the command line still wins.
+TEST(ViewerOptions, TheComputersSettingsAreTheDefaults) {
+  foundation::TTempFolder folder;
+  std::ofstream(folder / "orvexit.ini") << "[Server]\nHost=cc.school.example\n;Port=1\n[Remote]\nPort=9100\n";
+  setenv("ORVEX_SITE_SETTINGS", (folder / "orvexit.ini").c_str(), 1);
+  const auto plain = TViewerOptions::Parse({});
+  const auto given = TViewerOptions::Parse({"--host", "other.example", "--relay-port", "9200"});
+  unsetenv("ORVEX_SITE_SETTINGS");
+  ASSERT_TRUE(plain && given);
+  EXPECT_EQ(plain->Host, "cc.school.example");
+  EXPECT_EQ(plain->Port, 41000);
+  EXPECT_EQ(plain->EffectiveRelayHost(), "cc.school.example");
+  EXPECT_EQ(plain->RelayPort, 9100);
+  EXPECT_EQ(given->Host, "other.example");
+  EXPECT_EQ(given->RelayPort, 9200);
 }
 
 }  // namespace
