@@ -215,66 +215,94 @@ void TMainWindow::LogIn() {
                  FPassword->text().toStdString());
 }
 
-void TMainWindow::OnMessage(const foundation::TJsonData& AMessage) {
-  const std::string code = AMessage.GetValues("Code");
-  if (code == "OkLogin") {
-    FPassword->clear();
-    FPages->setCurrentIndex(1);
-    setWindowTitle(tr("Teacher's viewer — %1").arg(Q(AMessage.GetValues("user_id"))));
-    statusBar()->showMessage(tr("Logged in as %1.").arg(Q(AMessage.GetValues("user_id"))));
-    FSession.Client().sp_AskUserList();
-  } else if (code == "ErLogin" || code == "IDinUse") {
-    FSession.LogOut();
-    const std::string reason = AMessage.GetValues("reason");
-    SetLoginStatus(code == "IDinUse" ? tr("This account is already logged in elsewhere.")
-                                     : tr("Login refused: %1.").arg(reason.empty() ? tr("wrong name or password") : Q(reason)));
-  } else if (code == "UserListStart") {
-    FQuestions->clear();
-  } else if (code == "UserIn") {
-    const std::string status = AMessage.GetValues("status");
-    if (status == "ended") return;
-    QString shown = status == "taken" ? tr("taken by %1").arg(Q(AMessage.GetValues("taker_user_id"))) : tr("waiting");
-    if (AMessage.GetIntegers("student_id") == 0) shown += tr(", offline");
-    ShowQuestion(AMessage, shown);
-  } else if (code == "NewQuestion") {
-    ShowQuestion(AMessage, tr("waiting"));
-    statusBar()->showMessage(tr("New question from %1.").arg(Q(AMessage.GetValues("user_id"))));
-  } else if (code == "TakenQuestion") {
-    const int32_t student = AMessage.GetIntegers("student_id");
-    // The message names the teacher, not the student: the student's name is the list's.
-    const QString user = QuestionUser(student);
-    RemoveQuestion(student);
-    if (AMessage.GetIntegers("taker_id") == FSession.MyID()) SetConversation(student, user, AMessage.GetValues("doc_id"));
-  } else if (code == "IDhasTaken") {
-    statusBar()->showMessage(tr("Another teacher has already taken this question."));
-    RemoveQuestion(AMessage.GetIntegers("student_id"));
-  } else if (code == "Chat") {
-    const int32_t from = AMessage.GetIntegers("from_id");
-    const int32_t to = AMessage.GetIntegers("to_id");
-    if (FStudentID == 0 || (from != FStudentID && to != FStudentID)) return;
-    AddLine(Q(AMessage.GetValues("user_id")), Q(AMessage.GetValues("msg")), ChatColour(AMessage.GetIntegers("color")));
-  } else if (code == "RemoteAccepted") {
-    if (AMessage.GetIntegers("from_id") != FStudentID || FStudentID == 0) return;
-    AddSystemLine(tr("The student accepted remote control."));
-    OpenRemote(AMessage.GetIntegers("code"));
-  } else if (code == "RemoteCanceled") {
-    if (AMessage.GetIntegers("from_id") == FStudentID) AddSystemLine(tr("The student declined remote control."));
-  } else if (code == "RemoteError") {
-    if (AMessage.GetIntegers("from_id") == FStudentID)
-      AddSystemLine(tr("Remote control could not start on the student's side."));
-  } else if (code == "EndQuestion") {
-    if (AMessage.GetIntegers("from_id") == FStudentID && FStudentID != 0)
-      CloseConversation(tr("The student ended the question."));
-  } else if (code == "UserOut") {
-    const int32_t id = AMessage.GetIntegers("id");
-    RemoveQuestion(id);
-    if (id == FStudentID && FStudentID != 0) CloseConversation(tr("The student has left."));
+void TMainWindow::OnMessage(const wire::TTextMessage& AMessage) {
+  using enum wire::TTextPacket;
+  switch (AMessage.Type) {
+    case ptOkLogin: {
+      const auto& reply = AMessage.As<wire::TLoginReply>();
+      FPassword->clear();
+      FPages->setCurrentIndex(1);
+      setWindowTitle(tr("Teacher's viewer — %1").arg(Q(reply.UserID)));
+      statusBar()->showMessage(tr("Logged in as %1.").arg(Q(reply.UserID)));
+      FSession.Client().sp_AskUserList();
+      break;
+    }
+    case ptErLogin:
+    case ptIDinUse: {
+      FSession.LogOut();
+      const std::string& reason = AMessage.As<wire::TLoginRefusal>().Reason;
+      SetLoginStatus(AMessage.Type == ptIDinUse
+                         ? tr("This account is already logged in elsewhere.")
+                         : tr("Login refused: %1.").arg(reason.empty() ? tr("wrong name or password") : Q(reason)));
+      break;
+    }
+    case ptUserListStart:
+      FQuestions->clear();
+      break;
+    case ptUserIn: {
+      const auto& question = AMessage.As<wire::TQuestion>();
+      if (question.Status == "ended") return;
+      QString shown = question.Status == "taken" ? tr("taken by %1").arg(Q(question.TakerUserID)) : tr("waiting");
+      if (question.StudentID == 0) shown += tr(", offline");
+      ShowQuestion(question, shown);
+      break;
+    }
+    case ptNewQuestion: {
+      const auto& question = AMessage.As<wire::TQuestion>();
+      ShowQuestion(question, tr("waiting"));
+      statusBar()->showMessage(tr("New question from %1.").arg(Q(question.UserID)));
+      break;
+    }
+    case ptTakenQuestion: {
+      const auto& taken = AMessage.As<wire::TTaken>();
+      // The message names the teacher, not the student: the student's name is the list's.
+      const QString user = QuestionUser(taken.StudentID);
+      RemoveQuestion(taken.StudentID);
+      if (taken.TakerID == FSession.MyID()) SetConversation(taken.StudentID, user, taken.DocID);
+      break;
+    }
+    case ptIDhasTaken:
+      statusBar()->showMessage(tr("Another teacher has already taken this question."));
+      RemoveQuestion(AMessage.As<wire::TStudent>().StudentID);
+      break;
+    case ptChat: {
+      const auto& chat = AMessage.As<wire::TChat>();
+      if (FStudentID == 0 || (chat.FromID != FStudentID && chat.ToID != FStudentID)) return;
+      AddLine(Q(chat.UserID), Q(chat.Msg), ChatColour(chat.Color));
+      break;
+    }
+    case ptRemoteAccepted: {
+      const auto& request = AMessage.As<wire::TPeerRequest>();
+      if (request.FromID != FStudentID || FStudentID == 0) return;
+      AddSystemLine(tr("The student accepted remote control."));
+      OpenRemote(request.Code);
+      break;
+    }
+    case ptRemoteCanceled:
+      if (AMessage.As<wire::TPeerRequest>().FromID == FStudentID) AddSystemLine(tr("The student declined remote control."));
+      break;
+    case ptRemoteError:
+      if (AMessage.As<wire::TPeerRequest>().FromID == FStudentID)
+        AddSystemLine(tr("Remote control could not start on the student's side."));
+      break;
+    case ptEndQuestion:
+      if (AMessage.As<wire::TPeerRequest>().FromID == FStudentID && FStudentID != 0)
+        CloseConversation(tr("The student ended the question."));
+      break;
+    case ptUserOut: {
+      const int32_t id = AMessage.As<wire::TUserOut>().ID;
+      RemoveQuestion(id);
+      if (id == FStudentID && FStudentID != 0) CloseConversation(tr("The student has left."));
+      break;
+    }
+    default:
+      break;
   }
 }
 
-void TMainWindow::ShowQuestion(const foundation::TJsonData& AQuestion, const QString& AStatus) {
-  const int32_t student = AQuestion.GetIntegers("student_id");
-  const QString user = Q(AQuestion.GetValues("user_id"));
+void TMainWindow::ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus) {
+  const int32_t student = AQuestion.StudentID;
+  const QString user = Q(AQuestion.UserID);
   const QString text = tr("%1 — %2").arg(user, AStatus);
   QListWidgetItem* item = nullptr;
   for (int i = 0; student != 0 && i < FQuestions->count() && !item; ++i) {
@@ -284,8 +312,8 @@ void TMainWindow::ShowQuestion(const foundation::TJsonData& AQuestion, const QSt
   item->setText(text);
   item->setData(kStudentRole, student);
   item->setData(kUserRole, user);
-  item->setData(kDocRole, Q(AQuestion.GetValues("doc_id")));
-  item->setToolTip(tr("Question %1").arg(Q(AQuestion.GetValues("doc_id"))));
+  item->setData(kDocRole, Q(AQuestion.DocID));
+  item->setToolTip(tr("Question %1").arg(Q(AQuestion.DocID)));
   if (!FQuestions->currentItem()) FQuestions->setCurrentItem(item);
 }
 

@@ -43,8 +43,8 @@ class TMainWindow : public QMainWindow {
   QWidget* BuildLoginPage();
   QWidget* BuildWorkPage();
   void LogIn();
-  void OnMessage(const foundation::TJsonData& AMessage);
-  void ShowQuestion(const foundation::TJsonData& AQuestion, const QString& AStatus);
+  void OnMessage(const wire::TTextMessage& AMessage);
+  void ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus);
   void RemoveQuestion(int32_t AStudentID);
   QString QuestionUser(int32_t AStudentID) const;
   void Take();

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include <relay/RelayProtocol.h>
+#include <wire/RelayProtocol.h>
 #include <tessel/TesselDecoder.h>
 #include <velotap/net/SuperSocketClient.h>
 
@@ -58,7 +58,7 @@ class TRemoteViewerLink {
   // Input for the student; nothing is sent before the pair is joined.
   void KeyDown(uint16_t AVirtualKey);
   void KeyUp(uint16_t AVirtualKey);
-  // Button flags (relay::mfLeftDown ...) at the current pointer position.
+  // Button flags (wire::mfLeftDown ...) at the current pointer position.
   void MouseButtons(uint16_t AFlags);
   // AAmount in wheel units, positive away from the user.
   void Wheel(int32_t AAmount);
@@ -71,14 +71,8 @@ class TRemoteViewerLink {
   std::function<void(const TPicture& APicture)> OnPicture;
   std::function<void(TViewerEvent AEvent)> OnEvent;
 
-  // The packets as they go on the wire.
-  static std::vector<uint8_t> JoinPacket(int32_t ANumber);
-  static std::vector<uint8_t> KeyPacket(relay::TRelayPacket AType, uint16_t AVirtualKey);
-  static std::vector<uint8_t> MousePacket(uint16_t AFlags, int32_t AX, int32_t AY);
-  static std::vector<uint8_t> CursorPacket(int32_t AX, int32_t AY);
-
  private:
-  void on_Received(const velotap::TPacket& APacket);
+  void on_Received(wire::TPacket APacket);
   void SendBytes(const std::vector<uint8_t>& ABytes);
   void SendInput(const std::vector<uint8_t>& ABytes);
   void AskBatch();

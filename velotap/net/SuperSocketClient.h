@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "Packet.h"
+#include <wire/Packet.h>
 
 namespace foundation {
 class TSimpleThread;
@@ -33,7 +33,7 @@ class TSuperSocketClient {
   using TErrorEvent = std::function<void(TSuperSocketClient& ASender, int AErrorCode, const std::string& AMsg)>;
   using TNotifyEvent = std::function<void(TSuperSocketClient& ASender)>;
   // The packet lies in the client's receive buffer: copy what is kept before returning.
-  using TReceivedEvent = std::function<void(TSuperSocketClient& ASender, const TPacket& APacket)>;
+  using TReceivedEvent = std::function<void(TSuperSocketClient& ASender, wire::TPacket APacket)>;
 
   static constexpr int kKeepAliveIntervalMs = 4000;
   static constexpr int kIdleTimeoutMs = 20000;
@@ -50,10 +50,10 @@ class TSuperSocketClient {
   void Connect(const std::string& AHost, int APort);
   // Closes the connection without OnDisconnected.
   void Disconnect();
-  // Sends a copy of the packet; nothing happens while not connected. A packet above PACKET_SIZE is
+  // Sends a copy of the packet; nothing happens while not connected. A packet above wire::kMaxPacketSize is
   // refused with a trace line. Returns whether the packet was sent or queued. While more than
   // kSendQueueLimit bytes wait for the socket, the caller waits up to kSendQueueWaitMs first.
-  bool Send(const TPacket& APacket);
+  bool Send(wire::TPacket APacket);
   // Stops the idle thread and the I/O thread; no event fires afterwards and no request may follow.
   void Terminate();
 

@@ -61,8 +61,9 @@ void TTesselUnit::do_execute(int ATask, int ATag) {
       case tkExecute:
         if (!FTessel) break;
         FTessel->Execute(0, 0);
-        while (tessel::PFrameBase frame = FTessel->GetDeskFrame()) {
-          if (FOnData) FOnData(*this, *frame);
+        while (const uint8_t* frame = FTessel->GetDeskFrame()) {
+          // A frame's header is a packet's: the frame goes out as one packet.
+          if (FOnData) FOnData(*this, wire::TPacket(frame));
         }
         break;
       default:

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include <tessel/TesselUtils.h>
+#include <wire/Packet.h>
 
 #include "Scheduler.h"
 #include "Tessel.h"
@@ -19,7 +19,7 @@ namespace velotap {
 
 class TTesselUnit {
  public:
-  using TDataEvent = std::function<void(TTesselUnit& ASender, const tessel::TFrameBase& AFrame)>;
+  using TDataEvent = std::function<void(TTesselUnit& ASender, wire::TPacket AFrame)>;
 
   enum : int { tkPrepare = 1, tkExecute = 2 };
 
