@@ -20,17 +20,9 @@ TRemoteViewerLink::TRemoteViewerLink(std::chrono::milliseconds ABatchInterval) :
     if (AErrorCode == -1 && OnEvent) OnEvent(TViewerEvent::ConnectFailed);
   };
   FSocket.OnReceived = [this](velotap::TSuperSocketClient&, wire::TPacket APacket) { on_Received(APacket); };
-  FAsker = std::thread([this] { RunAsker(); });
 }
 
 TRemoteViewerLink::~TRemoteViewerLink() {
-  // The asker sends on the socket: it ends first, then the socket and its I/O thread.
-  {
-    std::lock_guard lock(FAskLock);
-    FStopping = true;
-  }
-  FAskWake.notify_all();
-  FAsker.join();
   FSocket.Terminate();
 }
 
@@ -62,26 +54,15 @@ void TRemoteViewerLink::Wheel(int32_t AAmount) { SendInput(wire::MousePacket(wir
 void TRemoteViewerLink::MoveTo(int32_t AX, int32_t AY) { SendInput(wire::CursorPacket(AX, AY)); }
 
 void TRemoteViewerLink::AskBatch() {
-  {
-    std::lock_guard lock(FAskLock);
-    FAskPending = true;
-  }
-  FAskWake.notify_all();
-}
-
-void TRemoteViewerLink::RunAsker() {
-  std::unique_lock lock(FAskLock);
-  while (true) {
-    FAskWake.wait(lock, [this] { return FStopping || FAskPending; });
-    if (FStopping) return;
-    const auto due = FLastAsk + FBatchInterval;
-    if (FAskWake.wait_until(lock, due, [this] { return FStopping; })) return;
-    FAskPending = false;
+  if (FAskScheduled) return;
+  FAskScheduled = true;
+  const auto wait = std::max(std::chrono::steady_clock::duration::zero(),
+                             FLastAsk + FBatchInterval - std::chrono::steady_clock::now());
+  FSocket.RunAfter(std::chrono::ceil<std::chrono::milliseconds>(wait), [this] {
+    FAskScheduled = false;
     FLastAsk = std::chrono::steady_clock::now();
-    lock.unlock();
     if (FJoined) SendBytes(wire::HeaderFrame(wire::ftAskTessel));
-    lock.lock();
-  }
+  });
 }
 
 void TRemoteViewerLink::on_Received(wire::TPacket APacket) {

@@ -13,12 +13,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wire/RelayProtocol.h>
@@ -75,24 +72,20 @@ class TRemoteViewerLink {
   void on_Received(wire::TPacket APacket);
   void SendBytes(const std::vector<uint8_t>& ABytes);
   void SendInput(const std::vector<uint8_t>& ABytes);
+  // Asks for the next batch at the batch interval after the previous request, by a timer on the
+  // relay connection's io_context.
   void AskBatch();
-  void RunAsker();
 
   const std::chrono::milliseconds FBatchInterval;
   std::atomic<bool> FJoined{false};
   std::atomic<bool> FWasConnected{false};
   std::atomic<int32_t> FNumber{-1};
 
-  // The decoder and the batch's change mark belong to the I/O thread.
+  // The decoder, the batch's change mark and the pacing of the requests belong to the I/O thread.
   tessel::TTesselDecoder FDecoder;
   bool FBatchChanged = false;
-
-  std::mutex FAskLock;  // guards FAskPending, FStopping and FLastAsk
-  std::condition_variable FAskWake;
-  bool FAskPending = false;
-  bool FStopping = false;
+  bool FAskScheduled = false;
   std::chrono::steady_clock::time_point FLastAsk{};
-  std::thread FAsker;
 
   // Declared last: destroyed first, with the I/O thread that uses the members above.
   velotap::TSuperSocketClient FSocket{true};

@@ -67,6 +67,11 @@ struct TSuperSocketClient::TEngine {
   int SendHandle = -1;
   std::vector<wire::TPacketBuffer> InFlight;  // I/O thread only: the packets of the write under way
 
+  // The idle check: the keep-alive and the count of silent rounds. I/O thread only.
+  std::unique_ptr<asio::steady_timer> IdleTimer;
+  void StartIdleTimer();
+  void IdleRound();
+
   void DoConnect(const std::string& AHost, int APort);
   void DoCloseSocket();
   void DoDisconnected();
@@ -111,6 +116,7 @@ void TSuperSocketClient::TEngine::DoDisconnected() {
 
 void TSuperSocketClient::TEngine::DoTerminate() {
   DoCloseSocket();
+  if (IdleTimer) IdleTimer->cancel();
   Work.reset();
   Context.stop();
 }
@@ -240,40 +246,60 @@ TSuperSocketClient::TSuperSocketClient(bool AIdleCheck) : FEngine(std::make_uniq
         FEngine->Reader.Clear();
       },
       foundation::TSimpleThread::TEvents{}, 1024 * 1024);
-  if (AIdleCheck)
-    FIdleCountThread = std::make_unique<foundation::TSimpleThread>(
-        "TSuperSocketClient.IdleCount", [this](foundation::TSimpleThread& AThread) { RunIdle(AThread); },
-        foundation::TSimpleThread::TEvents{}, 256 * 1024);
+  if (AIdleCheck) {
+    TEngine* engine = FEngine.get();
+    asio::post(engine->Context, [engine] {
+      engine->IdleTimer = std::make_unique<asio::steady_timer>(engine->Context);
+      engine->StartIdleTimer();
+    });
+  }
 }
 
 TSuperSocketClient::~TSuperSocketClient() {
   Terminate();
-  FIdleCountThread.reset();
   FIOThread.reset();
 }
 
 void TSuperSocketClient::SetIdleTiming(int AKeepAliveIntervalMs, int AIdleTimeoutMs) {
   FKeepAliveIntervalMs.store(AKeepAliveIntervalMs > 0 ? AKeepAliveIntervalMs : kKeepAliveIntervalMs);
   FIdleTimeoutMs.store(AIdleTimeoutMs > 0 ? AIdleTimeoutMs : kIdleTimeoutMs);
-  if (FIdleCountThread) FIdleCountThread->WakeUp();
+  // The round under way is cut short, as the new timing may be shorter.
+  TEngine* engine = FEngine.get();
+  asio::post(engine->Context, [engine] {
+    if (engine->IdleTimer) engine->StartIdleTimer();
+  });
 }
 
-void TSuperSocketClient::RunIdle(foundation::TSimpleThread& AThread) {
-  while (!AThread.Terminated()) {
-    if (Connected()) {
-      // More rounds than fit into the timeout: between the timeout and one round more of silence.
-      const int rounds = std::max(1, FIdleTimeoutMs.load() / FKeepAliveIntervalMs.load());
-      if (IdleCount.fetch_add(1) + 1 > rounds) {
-        TEngine* engine = FEngine.get();
-        const uint64_t generation = engine->Generation.load();
-        asio::post(engine->Context, [engine, generation] {
-          if (generation == engine->Generation.load()) engine->DoDisconnected();
-        });
-      }
+void TSuperSocketClient::TEngine::StartIdleTimer() {
+  IdleTimer->expires_after(std::chrono::milliseconds(Owner.FKeepAliveIntervalMs.load()));
+  IdleTimer->async_wait([this](const asio::error_code& AError) {
+    if (AError) return;
+    IdleRound();
+    StartIdleTimer();
+  });
+}
+
+void TSuperSocketClient::TEngine::IdleRound() {
+  if (Owner.Connected()) {
+    // More rounds than fit into the timeout: between the timeout and one round more of silence.
+    const int rounds = std::max(1, Owner.FIdleTimeoutMs.load() / Owner.FKeepAliveIntervalMs.load());
+    if (Owner.IdleCount.fetch_add(1) + 1 > rounds) {
+      DoDisconnected();
+      return;
     }
-    Send(wire::IdlePacket());
-    AThread.Sleep(FKeepAliveIntervalMs.load());
   }
+  Owner.Send(wire::IdlePacket());
+}
+
+void TSuperSocketClient::RunAfter(std::chrono::milliseconds ADelay, std::function<void()> ATask) {
+  if (FTerminated.load()) return;
+  TEngine* engine = FEngine.get();
+  asio::post(engine->Context, [this, engine, ADelay, task = std::move(ATask)]() mutable {
+    auto timer = std::make_shared<asio::steady_timer>(engine->Context, ADelay);
+    timer->async_wait([this, timer, task = std::move(task)](const asio::error_code& AError) {
+      if (!AError && !FTerminated.load()) task();
+    });
+  });
 }
 
 void TSuperSocketClient::Connect(const std::string& AHost, int APort) {
@@ -338,7 +364,6 @@ bool TSuperSocketClient::IsIOThread() const { return pthread_equal(pthread_self(
 
 void TSuperSocketClient::Terminate() {
   if (FTerminated.exchange(true)) return;
-  if (FIdleCountThread) FIdleCountThread->TerminateNow();
   TEngine* engine = FEngine.get();
   asio::post(engine->Context, [engine] { engine->DoTerminate(); });
 }

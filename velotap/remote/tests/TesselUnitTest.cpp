@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -67,6 +69,19 @@ TEST(TesselUnitTest, AFailedPrepareIsTracedAndTheWorkerGoesOn) {
   unit.Execute();
   ASSERT_TRUE(frames.WaitBatchEnd());
   EXPECT_EQ(trace.Matching("TTesselUnit.do_execute - there is no monitor 7").size(), 1u);
+}
+
+TEST(TesselUnitTest, NoRequestRunsOnceTheWorkerIsStopped) {
+  TFrames frames;
+  TTesselUnit unit([&](TTesselUnit&, wire::TPacket AFrame) { frames.Add(AFrame); });
+  unit.Prepare(0);
+  unit.Execute();
+  ASSERT_TRUE(frames.WaitBatchEnd());
+  unit.TerminateAndWait();
+  const size_t sent = frames.Count();
+  unit.Execute();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(frames.Count(), sent);
 }
 
 }  // namespace
