@@ -10,12 +10,15 @@
 // than 4 MiB of its output unread.
 // Threading: the io_context's one thread.
 
-#include <asio.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+
+// After the standard headers, as in every unit that shares handlers with wire/: Asio chooses its
+// handler allocator by what the standard library has declared before it, and a block allocated by
+// one choice must not be freed by the other.
+#include <asio.hpp>
 
 #include <wire/PacketSession.h>
 #include <wire/RelayProtocol.h>
