@@ -16,11 +16,12 @@
 #include <asio.hpp>
 
 #include <foundation/JsonData.h>
+#include <wire/TextMessages.h>
 
 #include "CallStore.h"
 #include "LoginRateLimiter.h"
 #include "ServerSettings.h"
-#include "Session.h"
+#include "Client.h"
 
 namespace callcenter {
 
@@ -40,29 +41,30 @@ class TCallCenterServer {
   void StartTick();
   void StartCheckpoints();
   void Tick();
-  void OnPacket(TSession& ASession, const velotap::TPacket& APacket);
-  void OnClosed(TSession& ASession);
-  void Dispatch(TSession& ASession, uint8_t AType, const foundation::TJsonData& ABody);
+  void OnPacket(TClient& ASession, wire::TPacket APacket);
+  void OnClosed(int32_t AID);
+  void Dispatch(TClient& ASession, const wire::TTextMessage& AMessage);
 
-  void LoginStudent(TSession& ASession, const foundation::TJsonData& ABody);
-  void LoginTeacher(TSession& ASession, const foundation::TJsonData& ABody);
-  void FinishTeacherLogin(TSession& ASession, const std::string& AUserID, bool AOk);
-  bool CheckLoginStart(TSession& ASession, const foundation::TJsonData& ABody);
-  void AskQuestion(TSession& ASession, const foundation::TJsonData& ABody);
-  void TakeQuestion(TSession& ASession, const foundation::TJsonData& ABody);
-  void Chat(TSession& ASession, const foundation::TJsonData& ABody);
-  void Relay(TSession& ASession, uint8_t AType, const foundation::TJsonData& ABody);
-  void EndQuestion(TSession& ASession, TSession* APeer);
-  void AskUserList(TSession& ASession);
-  void AskChatHistory(TSession& ASession, const foundation::TJsonData& ABody);
-  void Notice(TSession& ASession, const foundation::TJsonData& ABody);
+  void LoginStudent(TClient& ASession, const wire::TLogin& ALogin);
+  void LoginTeacher(TClient& ASession, const wire::TLogin& ALogin);
+  void FinishTeacherLogin(TClient& ASession, const std::string& AUserID, bool AOk);
+  bool CheckLoginStart(TClient& ASession, const wire::TLogin& ALogin);
+  void AskQuestion(TClient& ASession, const wire::TDocument& AQuestion);
+  void TakeQuestion(TClient& ASession, const wire::TStudent& ATake);
+  void Chat(TClient& ASession, const wire::TChat& AChat);
+  // Passes a peer request (end, remote control) to the peer it names.
+  void Relay(TClient& ASession, const wire::TTextMessage& AMessage);
+  void EndQuestion(TClient& ASession, TClient* APeer);
+  void AskUserList(TClient& ASession);
+  void AskChatHistory(TClient& ASession, const wire::TDocument& ADocument);
+  void Notice(TClient& ASession, const wire::TNotice& ANotice);
 
   // The peer a session may address: a student's own teacher, or one of a teacher's students.
-  TSession* PeerOf(TSession& ASession, int32_t APeerID);
-  TSession* Find(int32_t AID);
+  TClient* PeerOf(TClient& ASession, int32_t APeerID);
+  TClient* Find(int32_t AID);
   int TeacherCount() const;
   void SendToTeachers(uint8_t AType, const std::string& APayload);
-  void Send(TSession& ASession, uint8_t AType, const foundation::TJsonData& ABody);
+  void Send(TClient& ASession, uint8_t AType, const foundation::TJsonData& ABody);
   // Chat lines are written in one transaction per turn of the I/O loop, and the output of that turn
   // goes out only after its commit: a line is never delivered before it is stored.
   void BeginWrites();
@@ -73,6 +75,7 @@ class TCallCenterServer {
   std::string FDataFolder;
   asio::io_context FContext;
   asio::ip::tcp::acceptor FAcceptor;
+  // Prunes the login rate limiter; each connection keeps its own keep-alive and idle timer.
   asio::steady_timer FTimer;
   asio::steady_timer FCheckpointTimer;
   // Password checks and checkpoints: the slow work, beside the I/O thread.
@@ -80,11 +83,12 @@ class TCallCenterServer {
   std::unique_ptr<TCallStore> FStore;        // I/O thread
   std::unique_ptr<TCallStore> FWorkerStore;  // the worker's own connection
   TLoginRateLimiter FRateLimiter;
-  std::map<int32_t, std::shared_ptr<TSession>> FSessions;
+  // Shared: a handler that runs keeps its own client alive while a send it makes closes others.
+  std::map<int32_t, std::shared_ptr<TClient>> FSessions;
   int32_t FNextID = 1;
   bool FInTransaction = false;
   bool FFlushPosted = false;
-  std::vector<std::shared_ptr<TSession>> FWaitingOutput;
+  std::vector<std::shared_ptr<TClient>> FWaitingOutput;
   int FPort = 0;
 };
 

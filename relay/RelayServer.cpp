@@ -1,35 +1,12 @@
 #include "RelayServer.h"
 
-#include <cstring>
-
 #include "foundation/Trace.h"
 
 namespace relay {
 
 namespace {
 
-// The smallest packet (header included) each control type needs to be acted on.
-int32_t NeededSize(uint8_t AType) {
-  switch (AType) {
-    case rcConnectPeer:
-      return 7;
-    case rcKeyDown:
-    case rcKeyUp:
-      return 5;
-    case rcMouseEvent:
-    case rcCursorPos:
-    case rcMouseEvent2:
-      return 13;
-    default:
-      return velotap::PACKET_HEADER_SIZE;
-  }
-}
-
-bool IsInput(uint8_t AType) { return AType >= rcKeyDown && AType <= rcMouseEvent2; }
-
-std::string Describe(const TRelaySession& ASession) {
-  return foundation::Format("#%llu (%s)", static_cast<unsigned long long>(ASession.Key()), ASession.Address().c_str());
-}
+void Signal(wire::TPacketSession& ASession, wire::TRelayPacket AType) { ASession.Send(AType, nullptr, 0); }
 
 }  // namespace
 
@@ -47,93 +24,111 @@ void TRelayServer::Accept() {
       foundation::Trace("TRelayServer.Accept - " + AError.message());
     } else {
       const uint64_t key = FNextKey++;
-      auto session = std::make_shared<TRelaySession>(std::move(ASocket), key);
-      FSessions[key] = session;
-      session->Start([this](TRelaySession& ASession, const velotap::TPacket& APacket) { OnPacket(ASession, APacket); },
-                     [this](TRelaySession& ASession) { OnClosed(ASession); });
-      session->Number = FNumbers.Issue(key, TConnectionNumbers::TClock::now());
-      session->Send(rcConnectionID, &session->Number, sizeof(session->Number));
+      wire::TPacketSession::TOptions options;
+      options.KeepAlive = std::chrono::seconds(4);
+      options.IdleTimeout = std::chrono::seconds(30);
+      options.MaxPending = 4 * 1024 * 1024;
+      options.Label = foundation::Format("relay #%llu", static_cast<unsigned long long>(key));
+      auto shared = std::make_shared<TConnection>();
+      FConnections[key] = shared;
+      TConnection& connection = *shared;
+      connection.Key = key;
+      connection.Session = std::make_shared<wire::TPacketSession>(std::move(ASocket), std::move(options));
+      connection.Session->Start(
+          [this, key](wire::TPacketSession&, wire::TPacket APacket) {
+            const auto found = FConnections.find(key);
+            if (found == FConnections.end()) return;
+            const auto self = found->second;
+            OnPacket(*self, APacket);
+          },
+          [this, key](wire::TPacketSession&) { OnClosed(key); });
+      connection.Number = FNumbers.Issue(key, TConnectionNumbers::TClock::now());
+      const auto number = wire::NumberPacket(wire::rcConnectionID, connection.Number);
+      connection.Session->SendPacket(wire::TPacket(number.data()));
     }
     Accept();
   });
 }
 
-TRelaySession* TRelayServer::Find(uint64_t AKey) const {
-  const auto found = FSessions.find(AKey);
-  return found == FSessions.end() ? nullptr : found->second.get();
+TRelayServer::TConnection* TRelayServer::Find(uint64_t AKey) {
+  const auto found = FConnections.find(AKey);
+  return found == FConnections.end() ? nullptr : found->second.get();
 }
 
-void TRelayServer::OnPacket(TRelaySession& ASession, const velotap::TPacket& APacket) {
-  const uint8_t type = APacket.PacketType;
-  if (APacket.PacketSize < NeededSize(type)) {
+void TRelayServer::OnPacket(TConnection& AConnection, wire::TPacket APacket) {
+  const uint8_t type = APacket.Type();
+  const std::string& who = AConnection.Session->Label();
+  if (APacket.Size() < wire::RelayPacketMinSize(type)) {
     foundation::Trace(foundation::Format("TRelayServer - packet %d of %d bytes from %s is too short; ignored", type,
-                                         APacket.PacketSize, Describe(ASession).c_str()));
+                                         int(APacket.Size()), who.c_str()));
     return;
   }
-  if (type == rcConnectPeer) {
-    Join(ASession, APacket);
+  if (type == wire::rcConnectPeer) {
+    Join(AConnection, APacket);
     return;
   }
-  if (type >= 100 && !IsInput(type)) {
-    foundation::Trace(
-        foundation::Format("TRelayServer - packet %d from %s is not for the relay; ignored", type, Describe(ASession).c_str()));
+  if (type >= 100 && !wire::IsRelayInput(type)) {
+    foundation::Trace(foundation::Format("TRelayServer - packet %d from %s is not for the relay; ignored", type, who.c_str()));
     return;
   }
-  TRelaySession* peer = ASession.PeerKey ? Find(ASession.PeerKey) : nullptr;
+  TConnection* peer = AConnection.PeerKey ? Find(AConnection.PeerKey) : nullptr;
   if (!peer) {
-    foundation::Trace(foundation::Format("TRelayServer - packet %d from %s before a peer is connected; ignored", type,
-                                         Describe(ASession).c_str()));
+    foundation::Trace(
+        foundation::Format("TRelayServer - packet %d from %s before a peer is connected; ignored", type, who.c_str()));
     return;
   }
   // Input is replayed by the student's machine: only its viewer may send it.
-  if (IsInput(type) && !ASession.IsViewer) {
-    foundation::Trace(foundation::Format("TRelayServer - input packet %d from the student side %s; ignored", type,
-                                         Describe(ASession).c_str()));
+  if (wire::IsRelayInput(type) && !AConnection.IsViewer) {
+    foundation::Trace(
+        foundation::Format("TRelayServer - input packet %d from the student side %s; ignored", type, who.c_str()));
     return;
   }
-  peer->SendPacket(APacket);
+  peer->Session->SendPacket(APacket);
 }
 
-void TRelayServer::Join(TRelaySession& AViewer, const velotap::TPacket& APacket) {
-  int32_t number;
-  std::memcpy(&number, APacket.Data(), sizeof(number));
+void TRelayServer::Join(TConnection& AViewer, wire::TPacket APacket) {
+  const int32_t number = wire::PacketNumber(APacket);
+  const std::string& who = AViewer.Session->Label();
+  const std::string& address = AViewer.Session->Address();
   if (AViewer.PeerKey) {
-    foundation::Trace("TRelayServer.Join - " + Describe(AViewer) + " is already joined; ignored");
+    foundation::Trace("TRelayServer.Join - " + who + " is already joined; ignored");
     return;
   }
   const auto now = TConnectionNumbers::TClock::now();
-  if (!FJoinLimiter.Allow(AViewer.Address(), now)) {
-    foundation::Trace("TRelayServer.Join - too many attempts from " + AViewer.Address() + "; refused");
-    AViewer.Send(rcPeerConnectError, nullptr, 0);
+  if (!FJoinLimiter.Allow(address, now)) {
+    foundation::Trace("TRelayServer.Join - too many attempts from " + address + "; refused");
+    Signal(*AViewer.Session, wire::rcPeerConnectError);
     return;
   }
   const uint64_t ownerKey = FNumbers.Take(number, now);
-  TRelaySession* student = ownerKey ? Find(ownerKey) : nullptr;
+  TConnection* student = ownerKey ? Find(ownerKey) : nullptr;
   if (!student || student == &AViewer || student->PeerKey) {
     foundation::Trace(foundation::Format("TRelayServer.Join - %s presented number %d, which is unknown, used or expired",
-                                         Describe(AViewer).c_str(), number));
-    AViewer.Send(rcPeerConnectError, nullptr, 0);
+                                         who.c_str(), number));
+    Signal(*AViewer.Session, wire::rcPeerConnectError);
     return;
   }
   // The viewer's own number is of no use from now on.
   FNumbers.Retire(AViewer.Number);
   AViewer.IsViewer = true;
-  AViewer.PeerKey = student->Key();
-  student->PeerKey = AViewer.Key();
-  foundation::Trace("TRelayServer.Join - " + Describe(AViewer) + " joined " + Describe(*student));
-  student->Send(rcPeerConnected, nullptr, 0);
-  AViewer.Send(rcPeerConnected, nullptr, 0);
+  AViewer.PeerKey = student->Key;
+  student->PeerKey = AViewer.Key;
+  foundation::Trace("TRelayServer.Join - " + who + " joined " + student->Session->Label());
+  Signal(*student->Session, wire::rcPeerConnected);
+  Signal(*AViewer.Session, wire::rcPeerConnected);
 }
 
-void TRelayServer::OnClosed(TRelaySession& ASession) {
-  FNumbers.Retire(ASession.Number);
-  if (TRelaySession* peer = ASession.PeerKey ? Find(ASession.PeerKey) : nullptr) {
+void TRelayServer::OnClosed(uint64_t AKey) {
+  TConnection* connection = Find(AKey);
+  if (!connection) return;
+  FNumbers.Retire(connection->Number);
+  if (TConnection* peer = connection->PeerKey ? Find(connection->PeerKey) : nullptr) {
     peer->PeerKey = 0;
     peer->IsViewer = false;
-    peer->Send(rcPeerDisconnected, nullptr, 0);
+    Signal(*peer->Session, wire::rcPeerDisconnected);
   }
   // The session's own handlers hold it until they return.
-  FSessions.erase(ASession.Key());
+  FConnections.erase(AKey);
 }
 
 }  // namespace relay

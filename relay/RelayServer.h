@@ -5,21 +5,26 @@
 // connection that owns it: both get 104, and from then on screen-stream packets (types below 100)
 // pass between the two, and input packets (106 to 110) pass from the viewer to the student only.
 // A number that is unknown, used or expired, or an address over its join limit, gets 103; when
-// one side of a pair leaves, the other gets 105 and stays connected, unpaired.
+// one side of a pair leaves, the other gets 105 and stays connected, unpaired. Each connection
+// gets a keep-alive every 4 seconds and is dropped after 30 silent ones, or once it leaves more
+// than 4 MiB of its output unread.
 // Threading: the io_context's one thread.
-
-#include <asio.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 
-#include <relay/RelayProtocol.h>
+// After the standard headers, as in every unit that shares handlers with wire/: Asio chooses its
+// handler allocator by what the standard library has declared before it, and a block allocated by
+// one choice must not be freed by the other.
+#include <asio.hpp>
+
+#include <wire/PacketSession.h>
+#include <wire/RelayProtocol.h>
 
 #include "ConnectionNumbers.h"
 #include "JoinLimiter.h"
-#include "RelaySession.h"
 
 namespace relay {
 
@@ -36,17 +41,27 @@ class TRelayServer {
   uint16_t Port() const { return FAcceptor.local_endpoint().port(); }
 
  private:
+  // A connection and its pairing.
+  struct TConnection {
+    uint64_t Key = 0;
+    std::shared_ptr<wire::TPacketSession> Session;
+    int32_t Number = 0;     // the number issued to this connection
+    uint64_t PeerKey = 0;   // 0 while not joined
+    bool IsViewer = false;  // joined by presenting a number
+  };
+
   void Accept();
-  void OnPacket(TRelaySession& ASession, const velotap::TPacket& APacket);
-  void OnClosed(TRelaySession& ASession);
-  void Join(TRelaySession& AViewer, const velotap::TPacket& APacket);
-  TRelaySession* Find(uint64_t AKey) const;
+  void OnPacket(TConnection& AConnection, wire::TPacket APacket);
+  void OnClosed(uint64_t AKey);
+  void Join(TConnection& AViewer, wire::TPacket APacket);
+  TConnection* Find(uint64_t AKey);
 
   asio::ip::tcp::acceptor FAcceptor;
   TConnectionNumbers FNumbers;
   TJoinLimiter FJoinLimiter;
   uint64_t FNextKey = 1;
-  std::unordered_map<uint64_t, std::shared_ptr<TRelaySession>> FSessions;
+  // Shared: a handler that runs keeps its own connection alive while a send it makes closes others.
+  std::unordered_map<uint64_t, std::shared_ptr<TConnection>> FConnections;
 };
 
 }  // namespace relay

@@ -2,12 +2,12 @@
 // Prints "listening <port>" on its first output line once it accepts connections (--port 0 picks a
 // free port). Trace lines go to standard error.
 
-#include <asio.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+
+#include <asio.hpp>
 
 #include "RelayServer.h"
 #include "foundation/Trace.h"

@@ -86,11 +86,10 @@ int main(int argc, char** argv) {
   client.OnSocketConnected = [] { Print("connected"); };
   client.OnSocketDisconnected = [] { Print("disconnected"); };
   client.OnSocketIsNotConnected = [] { Print("not-connected"); };
-  client.OnMessage = [&](const foundation::TJsonData& AMessage) {
-    const std::string code = AMessage.GetValues("Code");
+  client.OnMessage = [&](const wire::TTextMessage& AMessage) {
     // The server numbers the connection first; the login follows at once.
-    if (code == "ConnectionID") client.sp_LoginTeacher(user, password);
-    Print(code + " " + AMessage.Text());
+    if (AMessage.Type == wire::TTextPacket::ptConnectionID) client.sp_LoginTeacher(user, password);
+    Print(wire::TextPacketName(uint8_t(AMessage.Type)) + " " + AMessage.Json.Text());
   };
   client.Connect(host, port);
 

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "TesselPalette.h"
-#include "TesselUtils.h"
+#include <wire/ScreenFrame.h>
 
 namespace tessel {
 
 namespace {
 
-int Get16(const uint8_t* ASource) { return ASource[0] | ASource[1] << 8; }
+int Get16(const uint8_t* ASource) { return wire::Read16(ASource); }
 
 constexpr int kMaxPictureSide = 8192;
 
@@ -27,15 +27,15 @@ TTesselDecoder::~TTesselDecoder() {
 }
 
 bool TTesselDecoder::Feed(const uint8_t* AFrame, size_t ASize) {
-  if (!AFrame || ASize < kFrameHeaderSize || ASize > kMaxFrameSize || static_cast<size_t>(Get16(AFrame)) != ASize) {
+  if (!AFrame || ASize < wire::kFrameHeaderSize || ASize > wire::kMaxFrameSize || static_cast<size_t>(Get16(AFrame)) != ASize) {
     return false;
   }
   const uint8_t type = AFrame[2];
-  const uint8_t* data = AFrame + kFrameHeaderSize;
-  const size_t size = ASize - kFrameHeaderSize;
+  const uint8_t* data = AFrame + wire::kFrameHeaderSize;
+  const size_t size = ASize - wire::kFrameHeaderSize;
   switch (type) {
-    case ftFrameStart: {
-      if (ASize != kFrameStartSize) return false;
+    case wire::ftFrameStart: {
+      if (ASize != wire::kFrameStartSize) return false;
       const int width = Get16(data);
       const int height = Get16(data + 2);
       // The frame comes from the other side of the network: a picture larger than any screen would
@@ -49,17 +49,17 @@ bool TTesselDecoder::Feed(const uint8_t* AFrame, size_t ASize) {
       }
       return true;
     }
-    case ftFrameEnd:
+    case wire::ftFrameEnd:
       if (size != 0) return false;
       ++FBatchesDone;
       return true;
-    case ftPixel:
-    case ftBitmap:
-    case ftJpeg:
-    case ftPalette: {
+    case wire::ftPixel:
+    case wire::ftBitmap:
+    case wire::ftJpeg:
+    case wire::ftPalette: {
       const bool applied = Tile(type, data, size);
       // The sender's stream moved on with a deflated piece whatever this side made of it.
-      if (!applied && type == ftPalette && size > 8 && (data[8] & 1) != 0) FStreamOk = false;
+      if (!applied && type == wire::ftPalette && size > 8 && (data[8] & 1) != 0) FStreamOk = false;
       return applied;
     }
     default:
@@ -78,7 +78,7 @@ bool TTesselDecoder::Tile(uint8_t AType, const uint8_t* AData, size_t ASize) {
   const size_t payloadSize = ASize - 8;
   const size_t count = static_cast<size_t>(width) * height;
   const uint8_t* rgb = nullptr;
-  if (AType == ftPixel) {
+  if (AType == wire::ftPixel) {
     if (payloadSize != 3) return false;
     const uint32_t colour = uint32_t(payload[0]) << 16 | uint32_t(payload[1]) << 8 | payload[2];
     for (int y = 0; y < height; ++y) {
@@ -87,10 +87,10 @@ bool TTesselDecoder::Tile(uint8_t AType, const uint8_t* AData, size_t ASize) {
     }
     return true;
   }
-  if (AType == ftPalette) {
+  if (AType == wire::ftPalette) {
     if (!Palette(payload, payloadSize, width, height)) return false;
     rgb = FRgb.data();
-  } else if (AType == ftBitmap) {
+  } else if (AType == wire::ftBitmap) {
     if (payloadSize != count * 3) return false;
     rgb = payload;
   } else {
@@ -146,7 +146,7 @@ bool TTesselDecoder::Palette(const uint8_t* APayload, size_t ASize, int AWidth, 
   const int bits = IndexBits(colours);
   const size_t rowBytes = (static_cast<size_t>(AWidth) * bits + 7) / 8;
   const size_t expected = rowBytes * static_cast<size_t>(AHeight);
-  if (expected > static_cast<size_t>(kMaxPackedSize)) return false;
+  if (expected > static_cast<size_t>(wire::kMaxPackedSize)) return false;
   const uint8_t* packed = APayload + paletteEnd;
   const size_t packedSize = ASize - paletteEnd;
   if (deflated) {

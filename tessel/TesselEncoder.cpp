@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TesselUtils.h"
+#include <wire/ScreenFrame.h>
 
 namespace tessel {
 
 namespace {
 
-void Put16(uint8_t* ATarget, int AValue) {
-  ATarget[0] = static_cast<uint8_t>(AValue);
-  ATarget[1] = static_cast<uint8_t>(AValue >> 8);
-}
+void Put16(uint8_t* ATarget, int AValue) { wire::Write16(ATarget, static_cast<uint16_t>(AValue)); }
 
 // Packed indices shorter than this go as they are: deflating them would not pay for the flush.
 constexpr size_t kMinDeflateSize = 24;
@@ -45,13 +42,13 @@ void TTesselEncoder::Reset(int AWidth, int AHeight) {
 
 uint8_t* TTesselEncoder::AddFrame(uint8_t AType, size_t ADataSize) {
   const size_t offset = FBatch.size();
-  const size_t size = kFrameHeaderSize + ADataSize;
+  const size_t size = wire::kFrameHeaderSize + ADataSize;
   FBatch.resize(offset + size);
   FOffsets.push_back(offset);
   uint8_t* frame = FBatch.data() + offset;
   Put16(frame, static_cast<int>(size));
   frame[2] = AType;
-  return frame + kFrameHeaderSize;
+  return frame + wire::kFrameHeaderSize;
 }
 
 uint8_t* TTesselEncoder::AddTileFrame(uint8_t AType, const TRect& ARect, size_t ADataSize) {
@@ -88,7 +85,7 @@ void TTesselEncoder::Encode(const std::vector<uint32_t>& APixels) {
   FOffsets.clear();
   if (APixels.size() != static_cast<size_t>(FWidth) * FHeight) return;
   ++FBatchNumber;
-  uint8_t* start = AddFrame(ftFrameStart, kFrameStartSize - kFrameHeaderSize);
+  uint8_t* start = AddFrame(wire::ftFrameStart, wire::kFrameStartSize - wire::kFrameHeaderSize);
   Put16(start, FWidth);
   Put16(start + 2, FHeight);
   for (int i = 0; i < 4; ++i) start[4 + i] = static_cast<uint8_t>(FBatchNumber >> (8 * i));
@@ -130,7 +127,7 @@ void TTesselEncoder::Encode(const std::vector<uint32_t>& APixels) {
       std::memcpy(&FPrevious[at], &APixels[at], sizeof(uint32_t) * FWidth);
     }
   }
-  AddFrame(ftFrameEnd, 0);
+  AddFrame(wire::ftFrameEnd, 0);
   if (all) FPrevious = APixels;
 }
 
@@ -164,7 +161,7 @@ void TTesselEncoder::EncodeRect(const uint32_t* APixels, const TRect& ARect) {
 void TTesselEncoder::EncodePalette(const uint32_t* APixels, const TRect& ARect) {
   const int colours = FPalette.Size();
   if (colours == 1) {
-    uint8_t* colour = AddTileFrame(ftPixel, ARect, 3);
+    uint8_t* colour = AddTileFrame(wire::ftPixel, ARect, 3);
     const uint32_t only = FPalette.Colour(0);
     colour[0] = static_cast<uint8_t>(only >> 16);
     colour[1] = static_cast<uint8_t>(only >> 8);
@@ -173,7 +170,7 @@ void TTesselEncoder::EncodePalette(const uint32_t* APixels, const TRect& ARect) 
   }
   // A wide rectangle is cut into pieces whose packed indices fit in one frame.
   const int bits = IndexBits(colours);
-  const int maxWidth = std::max(1, (kMaxPackedSize / ARect.Height()) * 8 / bits);
+  const int maxWidth = std::max(1, (wire::kMaxPackedSize / ARect.Height()) * 8 / bits);
   for (int left = ARect.Left; left < ARect.Right; left += maxWidth) {
     const TRect piece{left, ARect.Top, std::min(ARect.Right, left + maxWidth), ARect.Bottom};
     FPalette.Pack(APixels + static_cast<size_t>(piece.Top) * FWidth + piece.Left, FWidth, piece.Width(),
@@ -200,7 +197,7 @@ void TTesselEncoder::EncodePalette(const uint32_t* APixels, const TRect& ARect) 
         FDeflateOk = false;
       }
     }
-    uint8_t* payload = AddTileFrame(ftPalette, piece, kPaletteHeaderSize + 3 * static_cast<size_t>(colours) + size);
+    uint8_t* payload = AddTileFrame(wire::ftPalette, piece, kPaletteHeaderSize + 3 * static_cast<size_t>(colours) + size);
     *payload++ = deflated ? 1 : 0;
     *payload++ = static_cast<uint8_t>(colours - 1);
     for (int i = 0; i < colours; ++i) {
@@ -222,11 +219,11 @@ void TTesselEncoder::EncodeJpeg(const uint32_t* APixels, const TRect& ARect) {
                   tjCompress2(FCompressor, reinterpret_cast<const unsigned char*>(origin), ARect.Width(),
                               FWidth * static_cast<int>(sizeof(uint32_t)), ARect.Height(), TJPF_BGRX, &jpeg,
                               &jpegSize, TJSAMP_420, FQuality, TJFLAG_FASTDCT) == 0;
-  if (ok && jpegSize + kTileHeaderSize <= static_cast<unsigned long>(kMaxFrameSize)) {
-    std::memcpy(AddTileFrame(ftJpeg, ARect, jpegSize), jpeg, jpegSize);
+  if (ok && jpegSize + wire::kTileHeaderSize <= static_cast<unsigned long>(wire::kMaxFrameSize)) {
+    std::memcpy(AddTileFrame(wire::ftJpeg, ARect, jpegSize), jpeg, jpegSize);
   } else {
     // A 64x64 tile of raw RGB is 12288 bytes and always fits.
-    uint8_t* rgb = AddTileFrame(ftBitmap, ARect, static_cast<size_t>(ARect.Width()) * ARect.Height() * 3);
+    uint8_t* rgb = AddTileFrame(wire::ftBitmap, ARect, static_cast<size_t>(ARect.Width()) * ARect.Height() * 3);
     for (int y = 0; y < ARect.Height(); ++y) {
       const uint32_t* row = origin + static_cast<size_t>(y) * FWidth;
       for (int x = 0; x < ARect.Width(); ++x) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Turns successive pictures of one size into batches of frames (TesselUtils.h). The picture is cut
+// Turns successive pictures of one size into batches of frames (wire/ScreenFrame.h). The picture is cut
 // into 64x64 tiles; a batch holds only what differs from the previous picture: of each changed tile
 // the bounding rectangle of its changed pixels, and the changed tiles that follow each other along a
 // row of tiles as one rectangle when that rectangle has few colours. A rectangle of one colour goes

@@ -1,7 +1,7 @@
 #pragma once
 
 // The colours of a rectangle of pixels, when there are few, and the rectangle's pixels packed as
-// indices into them (the ftPalette layout of TesselUtils.h).
+// indices into them (the ftPalette layout of wire/ScreenFrame.h).
 // Threading: the thread that uses it.
 
 #include <array>

@@ -19,7 +19,7 @@
 
 #include "ScreenScript.h"
 #include "tessel/Tessel.h"
-#include "tessel/TesselUtils.h"
+#include <wire/ScreenFrame.h>
 
 #include <X11/Xlib.h>
 
@@ -48,10 +48,10 @@ void Batch(TTesselHandle AHandle, TPart& APart) {
   while (const auto* frame = static_cast<const unsigned char*>(getDeskFrame(AHandle))) {
     const size_t size = size_t(frame[0] | frame[1] << 8);
     batch.Bytes += size;
-    if (frame[2] == tessel::ftJpeg) batch.Jpeg += size;
-    if (frame[2] == tessel::ftPixel) batch.Pixel += size;
-    if (frame[2] == tessel::ftBitmap) batch.Bitmap += size;
-    if (frame[2] == tessel::ftPalette) batch.Palette += size;
+    if (frame[2] == wire::ftJpeg) batch.Jpeg += size;
+    if (frame[2] == wire::ftPixel) batch.Pixel += size;
+    if (frame[2] == wire::ftBitmap) batch.Bitmap += size;
+    if (frame[2] == wire::ftPalette) batch.Palette += size;
   }
   APart.Cpu += CpuSeconds() - start;
   APart.Bytes += batch.Bytes;

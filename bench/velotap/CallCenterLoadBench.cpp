@@ -28,12 +28,12 @@
 
 #include <callcenter/CallStore.h>
 #include <foundation/JsonData.h>
-#include <velotap/net/PacketReader.h>
-#include <velotap/text/TextProtocol.h>
+#include <wire/PacketReader.h>
+#include <wire/TextProtocol.h>
 
 using namespace std::chrono;
 using foundation::TJsonData;
-using velotap::TPacketType;
+using wire::TTextPacket;
 
 namespace {
 
@@ -94,7 +94,7 @@ struct TServer {
 struct TConnection {
   explicit TConnection(asio::io_context& AContext) : Socket(AContext) {}
   asio::ip::tcp::socket Socket;
-  velotap::TPacketReader Reader;
+  wire::TPacketReader Reader;
   std::array<char, 32768> Buffer;
   std::deque<std::string> Output;
   bool Writing = false;
@@ -210,13 +210,13 @@ class TLoad {
     c->Socket.async_read_some(asio::buffer(c->Buffer), [this, c](const asio::error_code& AError, size_t ACount) {
       if (AError) return;
       c->Reader.Write("load", c->Buffer.data(), int32_t(ACount));
-      while (auto* packet = c->Reader.Read())
-        if (packet->PacketType != velotap::IDLE_PACKET_TYPE) OnPacket(*c, TPacketType(packet->PacketType), TJsonData(packet->Text()));
+      while (const auto packet = c->Reader.Read())
+        if (packet->Type() != wire::kIdlePacketType) OnPacket(*c, wire::TTextPacket(packet->Type()), TJsonData(packet->Text()));
       Read(c);
     });
   }
 
-  void Send(TConnection& c, TPacketType AType, const std::string& ABody) {
+  void Send(TConnection& c, wire::TTextPacket AType, const std::string& ABody) {
     const size_t size = ABody.size() + 3;
     std::string bytes{char(size & 0xFF), char(size >> 8), char(AType)};
     c.Output.push_back(bytes + ABody);
@@ -241,39 +241,39 @@ class TLoad {
     body.SetValues("time", "@time");
     body.SetValues("msg", "L" + std::to_string(NowNs()));
     body.SetIntegers("color", 0);
-    Send(c, TPacketType::ptChat, body.Text());
+    Send(c, wire::TTextPacket::ptChat, body.Text());
   }
 
-  void OnPacket(TConnection& c, TPacketType AType, const TJsonData& ABody) {
+  void OnPacket(TConnection& c, wire::TTextPacket AType, const TJsonData& ABody) {
     switch (AType) {
-      case TPacketType::ptConnectionID: {
+      case wire::TTextPacket::ptConnectionID: {
         c.ID = ABody.GetIntegers("id");
         TJsonData login;
         login.SetValues("user_id", (c.Teacher ? "t" : "s") + std::to_string(c.Index));
         login.SetValues("user_pw", c.Teacher ? kPassword : "");
-        login.SetIntegers("tag", c.ID % velotap::kLoginTagModulus);
-        Send(c, c.Teacher ? TPacketType::ptLoginTeacher : TPacketType::ptLoginStudent, login.Text());
+        login.SetIntegers("tag", c.ID % wire::kLoginTagModulus);
+        Send(c, c.Teacher ? wire::TTextPacket::ptLoginTeacher : wire::TTextPacket::ptLoginStudent, login.Text());
         break;
       }
-      case TPacketType::ptOkLogin:
+      case wire::TTextPacket::ptOkLogin:
         if (c.Teacher) {
           ++FTeachersIn;
         } else {
-          Send(c, TPacketType::ptAskQuestion, "{\"doc_id\": \"load-" + std::to_string(c.Index) + "\"}");
+          Send(c, wire::TTextPacket::ptAskQuestion, "{\"doc_id\": \"load-" + std::to_string(c.Index) + "\"}");
         }
         break;
-      case TPacketType::ptNewQuestion:
+      case wire::TTextPacket::ptNewQuestion:
         // Each question is taken by one teacher, chosen by the student's number.
         if (c.Teacher && ABody.GetIntegers("student_id") % kTeachers == c.Index)
-          Send(c, TPacketType::ptTakeQuestion, "{\"student_id\": " + std::to_string(ABody.GetIntegers("student_id")) + "}");
+          Send(c, wire::TTextPacket::ptTakeQuestion, "{\"student_id\": " + std::to_string(ABody.GetIntegers("student_id")) + "}");
         break;
-      case TPacketType::ptTakenQuestion:
+      case wire::TTextPacket::ptTakenQuestion:
         if (!c.Teacher) {
           c.PeerID = ABody.GetIntegers("taker_id");
           ++FTaken;
         }
         break;
-      case TPacketType::ptChat: {
+      case wire::TTextPacket::ptChat: {
         const int32_t from = ABody.GetIntegers("from_id");
         if (from == c.ID) break;  // the own line coming back
         const std::string msg = ABody.GetValues("msg");
@@ -284,8 +284,8 @@ class TLoad {
         if (c.Teacher) Chat(c, from);
         break;
       }
-      case TPacketType::ptErLogin:
-      case TPacketType::ptIDhasTaken:
+      case wire::TTextPacket::ptErLogin:
+      case wire::TTextPacket::ptIDhasTaken:
         std::printf("  refused: %s\n", ABody.Text().c_str());
         break;
       default:

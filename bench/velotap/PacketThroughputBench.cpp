@@ -51,9 +51,9 @@ class TSink {
   size_t FReceived = 0;
 };
 
-double RunClient(const velotap::TPacket& APacket, size_t ACount) {
+double RunClient(wire::TPacket APacket, size_t ACount) {
   TSink sink;
-  sink.Expect(ACount * APacket.PacketSize);
+  sink.Expect(ACount * APacket.Size());
   TSuperSocketClient client(false);
   std::atomic<bool> connected{false};
   client.OnConnected = [&](TSuperSocketClient&) { connected = true; };
@@ -63,20 +63,20 @@ double RunClient(const velotap::TPacket& APacket, size_t ACount) {
   for (size_t i = 0; i < ACount; ++i) client.Send(APacket);
   const size_t got = sink.Wait();
   const double seconds = duration<double>(steady_clock::now() - start).count();
-  if (got != ACount * APacket.PacketSize) std::printf("  (client run: only %zu bytes arrived)\n", got);
+  if (got != ACount * APacket.Size()) std::printf("  (client run: only %zu bytes arrived)\n", got);
   return double(got) / seconds / 1e6;
 }
 
-double RunPlain(const velotap::TPacket& APacket, size_t ACount) {
+double RunPlain(wire::TPacket APacket, size_t ACount) {
   TSink sink;
-  sink.Expect(ACount * APacket.PacketSize);
+  sink.Expect(ACount * APacket.Size());
   asio::io_context context;
   asio::ip::tcp::socket socket(context);
   socket.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), uint16_t(sink.Port())));
   // The same setting as the client's default (UseNagel false).
   socket.set_option(asio::ip::tcp::no_delay(true));
   const auto start = steady_clock::now();
-  for (size_t i = 0; i < ACount; ++i) asio::write(socket, asio::buffer(&APacket, APacket.PacketSize));
+  for (size_t i = 0; i < ACount; ++i) asio::write(socket, asio::buffer(APacket.Bytes(), APacket.Size()));
   const size_t got = sink.Wait();
   return double(got) / duration<double>(steady_clock::now() - start).count() / 1e6;
 }
@@ -92,14 +92,14 @@ int main(int argc, char** argv) {
   const size_t megabytes = argc > 1 ? std::stoul(argv[1]) : 256;
   std::printf("packet client vs plain Asio client, loopback, %zu MB per run\n", megabytes);
   for (int size : {1024, 16384}) {
-    auto packet = velotap::GetPacket(7, std::string(size_t(size - 3), 'x'));
+    auto packet = wire::TPacketBuffer::Make(7, std::string(size_t(size - 3), 'x'));
     const size_t count = megabytes * 1000000 / size_t(size);
     // The two take turns, so that a busy moment of the machine weighs on both; each one's median of
     // five runs is reported.
     std::vector<double> clients, plains;
     for (int round = 0; round < 5; ++round) {
-      plains.push_back(RunPlain(*packet, count));
-      clients.push_back(RunClient(*packet, count));
+      plains.push_back(RunPlain(packet->View(), count));
+      clients.push_back(RunClient(packet->View(), count));
     }
     const double client = Median(clients), plain = Median(plains);
     std::printf("%6d-byte packets: client %8.1f MB/s, plain %8.1f MB/s, ratio %.2f\n", size, client, plain,

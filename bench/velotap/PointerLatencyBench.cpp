@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     return std::make_pair((step * 397) % kWidth, (step * 211) % kHeight);
   };
   auto viaRelay = [&](int AX, int AY) {
-    return Measure(poller, AX, AY, [&] { viewer.Send(relay::rcCursorPos, velotap::MousePayload(0, AX, AY)); });
+    return Measure(poller, AX, AY, [&] { viewer.Send(wire::rcCursorPos, velotap::MousePayload(0, AX, AY)); });
   };
   auto directly = [&](int AX, int AY) {
     return Measure(poller, AX, AY, [&] {

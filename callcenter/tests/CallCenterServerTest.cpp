@@ -19,11 +19,14 @@
 #include "TestPeer.h"
 
 namespace callcenter {
+
+using wire::TEventLog;
+using wire::TTestPeer;
+using wire::WireHeader;
+using wire::WirePacket;
 namespace {
 
 using foundation::TJsonData;
-using velotap::WireHeader;
-using velotap::WirePacket;
 
 const std::string kTeacherPassword = "비밀 \"pw\"";
 
@@ -250,7 +253,7 @@ TEST_F(CallCenter, BadInputEndsOrIsIgnoredWithoutHarm) {
       {"JSON that is no object", WirePacket(1, "[\"user_id\", \"x\"]"), true},
       {"text that is no JSON", WirePacket(29, "hello"), true},
       {"a size below the header", WireHeader(2, 1) + "xx", true},
-      {"a packet above the limit", WireHeader(velotap::PACKET_SIZE + 1, 1) + std::string(velotap::PACKET_SIZE - 2, 'x'),
+      {"a packet above the limit", WireHeader(wire::kMaxPacketSize + 1, 1) + std::string(wire::kMaxPacketSize - 2, 'x'),
        true},
       {"type 0", WirePacket(0, "{}"), false},
       {"an unknown type", WirePacket(99, "{\"a\": 1}"), false},

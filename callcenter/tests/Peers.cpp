@@ -17,9 +17,9 @@ bool AddTeacher(const std::string& AFolder, const std::string& AName, const std:
 }
 
 TStudent::TStudent() {
-  Client.OnMessage = [this](const foundation::TJsonData& AMessage) {
+  Client.OnMessage = [this](const wire::TTextMessage& AMessage) {
     std::lock_guard lock(FMutex);
-    FMessages.push_back(AMessage);
+    FMessages.push_back(AMessage.Json);
     FArrived.notify_all();
   };
 }

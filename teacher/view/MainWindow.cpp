@@ -50,7 +50,27 @@ QString DocumentKind(const std::string& AName) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(const TViewerOptions& AOptions, QWidget* AParent) : QMainWindow(AParent), FOptions(AOptions) {
+namespace {
+
+// The flow's requests, sent by the session's client.
+TTeacherFlow::TRequests Requests(TTeacherSession& ASession) {
+  velotap::TTextClient& client = ASession.Client();
+  TTeacherFlow::TRequests requests;
+  requests.AskUserList = [&client] { client.sp_AskUserList(); };
+  requests.TakeQuestion = [&client](int32_t AStudentID) { client.sp_TakeQuestion(AStudentID); };
+  requests.Chat = [&client](int32_t AStudentID, const std::string& AText) {
+    client.sp_Chat(AStudentID, AText, TTeacherSession::kTeacherColor);
+  };
+  requests.AskRemote = [&client](int32_t AStudentID) { client.sp_AskRemote(AStudentID); };
+  requests.EndQuestion = [&client](int32_t AStudentID) { client.sp_EndQuestion(AStudentID); };
+  requests.LogOut = [&ASession] { ASession.LogOut(); };
+  return requests;
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(const TViewerOptions& AOptions, QWidget* AParent)
+    : QMainWindow(AParent), FOptions(AOptions), FFlow(Requests(FSession)) {
   setWindowTitle(tr("Teacher's viewer"));
   FPages = new QStackedWidget(this);
   FPages->addWidget(BuildLoginPage());
@@ -59,16 +79,13 @@ TMainWindow::TMainWindow(const TViewerOptions& AOptions, QWidget* AParent) : QMa
   resize(900, 600);
 
   if (!FOptions.User.empty()) FPassword->setFocus();
-  connect(&FSession, &TTeacherSession::Message, this, &TMainWindow::OnMessage);
+  WireFlow();
+  connect(&FSession, &TTeacherSession::Message, this,
+          [this](const wire::TTextMessage& AMessage) { FFlow.Message(AMessage, FSession.MyID()); });
   connect(&FSession, &TTeacherSession::ConnectFailed, this, [this] {
     SetLoginStatus(tr("The call center at %1:%2 cannot be reached.").arg(FHost->text()).arg(FPort->value()));
   });
-  connect(&FSession, &TTeacherSession::ConnectionLost, this, [this] {
-    CloseConversation(tr("The connection to the call center was lost."));
-    FQuestions->clear();
-    FPages->setCurrentIndex(0);
-    SetLoginStatus(tr("The connection to the call center was lost. Log in again."));
-  });
+  connect(&FSession, &TTeacherSession::ConnectionLost, this, [this] { FFlow.ConnectionLost(); });
 }
 
 TMainWindow::~TMainWindow() {
@@ -134,11 +151,11 @@ QWidget* TMainWindow::BuildWorkPage() {
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->addWidget(FQuestions);
   leftLayout->addLayout(leftButtons);
-  connect(refresh, &QPushButton::clicked, this, [this] { FSession.Client().sp_AskUserList(); });
+  connect(refresh, &QPushButton::clicked, this, [this] { FFlow.Refresh(); });
   connect(FTakeButton, &QPushButton::clicked, this, &TMainWindow::Take);
   connect(FQuestions, &QListWidget::itemDoubleClicked, this, &TMainWindow::Take);
   connect(FQuestions, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* AItem) {
-    FTakeButton->setEnabled(AItem && AItem->data(kStudentRole).toInt() > 0 && FStudentID == 0);
+    FTakeButton->setEnabled(AItem && AItem->data(kStudentRole).toInt() > 0 && FFlow.StudentID() == 0);
   });
 
   auto* right = new QWidget;
@@ -215,66 +232,73 @@ void TMainWindow::LogIn() {
                  FPassword->text().toStdString());
 }
 
-void TMainWindow::OnMessage(const foundation::TJsonData& AMessage) {
-  const std::string code = AMessage.GetValues("Code");
-  if (code == "OkLogin") {
+void TMainWindow::WireFlow() {
+  using TLine = TTeacherFlow::TLine;
+  using TEnd = TTeacherFlow::TEnd;
+  FFlow.OnLoggedIn = [this](const wire::TLoginReply& AReply) {
     FPassword->clear();
     FPages->setCurrentIndex(1);
-    setWindowTitle(tr("Teacher's viewer — %1").arg(Q(AMessage.GetValues("user_id"))));
-    statusBar()->showMessage(tr("Logged in as %1.").arg(Q(AMessage.GetValues("user_id"))));
-    FSession.Client().sp_AskUserList();
-  } else if (code == "ErLogin" || code == "IDinUse") {
-    FSession.LogOut();
-    const std::string reason = AMessage.GetValues("reason");
-    SetLoginStatus(code == "IDinUse" ? tr("This account is already logged in elsewhere.")
-                                     : tr("Login refused: %1.").arg(reason.empty() ? tr("wrong name or password") : Q(reason)));
-  } else if (code == "UserListStart") {
+    setWindowTitle(tr("Teacher's viewer — %1").arg(Q(AReply.UserID)));
+    statusBar()->showMessage(tr("Logged in as %1.").arg(Q(AReply.UserID)));
+  };
+  FFlow.OnLoginRefused = [this](const wire::TLoginRefusal& ARefusal, bool AInUse) {
+    SetLoginStatus(AInUse ? tr("This account is already logged in elsewhere.")
+                          : tr("Login refused: %1.").arg(ARefusal.Reason.empty() ? tr("wrong name or password")
+                                                                                 : Q(ARefusal.Reason)));
+  };
+  FFlow.OnListCleared = [this] { FQuestions->clear(); };
+  FFlow.OnQuestion = [this](const wire::TQuestion& AQuestion, bool AIsNew) {
+    if (AIsNew) {
+      ShowQuestion(AQuestion, tr("waiting"));
+      statusBar()->showMessage(tr("New question from %1.").arg(Q(AQuestion.UserID)));
+      return;
+    }
+    QString shown = AQuestion.Status == "taken" ? tr("taken by %1").arg(Q(AQuestion.TakerUserID)) : tr("waiting");
+    if (AQuestion.StudentID == 0) shown += tr(", offline");
+    ShowQuestion(AQuestion, shown);
+  };
+  FFlow.OnQuestionGone = [this](int32_t AStudentID) { RemoveQuestion(AStudentID); };
+  FFlow.OnTakenByAnother = [this] { statusBar()->showMessage(tr("Another teacher has already taken this question.")); };
+  // The message names the teacher, not the student: the student's name is the list's.
+  FFlow.OnConversation = [this](const wire::TTaken& ATaken) { SetConversation(QuestionUser(ATaken.StudentID)); };
+  FFlow.OnChatLine = [this](const wire::TChat& AChat) {
+    AddLine(Q(AChat.UserID), Q(AChat.Msg), ChatColour(AChat.Color));
+  };
+  FFlow.OnLine = [this](TLine ALine) {
+    switch (ALine) {
+      case TLine::RemoteAsked:
+        return AddSystemLine(tr("Remote control asked for; waiting for the student to accept…"));
+      case TLine::RemoteAccepted:
+        return AddSystemLine(tr("The student accepted remote control."));
+      case TLine::RemoteDeclined:
+        return AddSystemLine(tr("The student declined remote control."));
+      case TLine::RemoteFailed:
+        return AddSystemLine(tr("Remote control could not start on the student's side."));
+    }
+  };
+  FFlow.OnOpenRemote = [this](int32_t ANumber) { OpenRemote(ANumber); };
+  FFlow.OnConversationEnded = [this](TEnd AEnd) {
+    switch (AEnd) {
+      case TEnd::StudentEnded:
+        return CloseConversation(tr("The student ended the question."));
+      case TEnd::StudentLeft:
+        return CloseConversation(tr("The student has left."));
+      case TEnd::TeacherEnded:
+        return CloseConversation(tr("You ended the question."));
+      case TEnd::ConnectionLost:
+        return CloseConversation(tr("The connection to the call center was lost."));
+    }
+  };
+  FFlow.OnConnectionLost = [this] {
     FQuestions->clear();
-  } else if (code == "UserIn") {
-    const std::string status = AMessage.GetValues("status");
-    if (status == "ended") return;
-    QString shown = status == "taken" ? tr("taken by %1").arg(Q(AMessage.GetValues("taker_user_id"))) : tr("waiting");
-    if (AMessage.GetIntegers("student_id") == 0) shown += tr(", offline");
-    ShowQuestion(AMessage, shown);
-  } else if (code == "NewQuestion") {
-    ShowQuestion(AMessage, tr("waiting"));
-    statusBar()->showMessage(tr("New question from %1.").arg(Q(AMessage.GetValues("user_id"))));
-  } else if (code == "TakenQuestion") {
-    const int32_t student = AMessage.GetIntegers("student_id");
-    // The message names the teacher, not the student: the student's name is the list's.
-    const QString user = QuestionUser(student);
-    RemoveQuestion(student);
-    if (AMessage.GetIntegers("taker_id") == FSession.MyID()) SetConversation(student, user, AMessage.GetValues("doc_id"));
-  } else if (code == "IDhasTaken") {
-    statusBar()->showMessage(tr("Another teacher has already taken this question."));
-    RemoveQuestion(AMessage.GetIntegers("student_id"));
-  } else if (code == "Chat") {
-    const int32_t from = AMessage.GetIntegers("from_id");
-    const int32_t to = AMessage.GetIntegers("to_id");
-    if (FStudentID == 0 || (from != FStudentID && to != FStudentID)) return;
-    AddLine(Q(AMessage.GetValues("user_id")), Q(AMessage.GetValues("msg")), ChatColour(AMessage.GetIntegers("color")));
-  } else if (code == "RemoteAccepted") {
-    if (AMessage.GetIntegers("from_id") != FStudentID || FStudentID == 0) return;
-    AddSystemLine(tr("The student accepted remote control."));
-    OpenRemote(AMessage.GetIntegers("code"));
-  } else if (code == "RemoteCanceled") {
-    if (AMessage.GetIntegers("from_id") == FStudentID) AddSystemLine(tr("The student declined remote control."));
-  } else if (code == "RemoteError") {
-    if (AMessage.GetIntegers("from_id") == FStudentID)
-      AddSystemLine(tr("Remote control could not start on the student's side."));
-  } else if (code == "EndQuestion") {
-    if (AMessage.GetIntegers("from_id") == FStudentID && FStudentID != 0)
-      CloseConversation(tr("The student ended the question."));
-  } else if (code == "UserOut") {
-    const int32_t id = AMessage.GetIntegers("id");
-    RemoveQuestion(id);
-    if (id == FStudentID && FStudentID != 0) CloseConversation(tr("The student has left."));
-  }
+    FPages->setCurrentIndex(0);
+    SetLoginStatus(tr("The connection to the call center was lost. Log in again."));
+  };
 }
 
-void TMainWindow::ShowQuestion(const foundation::TJsonData& AQuestion, const QString& AStatus) {
-  const int32_t student = AQuestion.GetIntegers("student_id");
-  const QString user = Q(AQuestion.GetValues("user_id"));
+void TMainWindow::ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus) {
+  const int32_t student = AQuestion.StudentID;
+  const QString user = Q(AQuestion.UserID);
   const QString text = tr("%1 — %2").arg(user, AStatus);
   QListWidgetItem* item = nullptr;
   for (int i = 0; student != 0 && i < FQuestions->count() && !item; ++i) {
@@ -284,8 +308,8 @@ void TMainWindow::ShowQuestion(const foundation::TJsonData& AQuestion, const QSt
   item->setText(text);
   item->setData(kStudentRole, student);
   item->setData(kUserRole, user);
-  item->setData(kDocRole, Q(AQuestion.GetValues("doc_id")));
-  item->setToolTip(tr("Question %1").arg(Q(AQuestion.GetValues("doc_id"))));
+  item->setData(kDocRole, Q(AQuestion.DocID));
+  item->setToolTip(tr("Question %1").arg(Q(AQuestion.DocID)));
   if (!FQuestions->currentItem()) FQuestions->setCurrentItem(item);
 }
 
@@ -305,19 +329,17 @@ void TMainWindow::RemoveQuestion(int32_t AStudentID) {
 
 void TMainWindow::Take() {
   QListWidgetItem* item = FQuestions->currentItem();
-  if (!item || FStudentID != 0) return;
+  if (!item || FFlow.StudentID() != 0) return;
   const int32_t student = item->data(kStudentRole).toInt();
   if (student <= 0) {
     statusBar()->showMessage(tr("This student is offline."));
     return;
   }
-  FSession.Client().sp_TakeQuestion(student);
+  FFlow.Take(student);
 }
 
-void TMainWindow::SetConversation(int32_t AStudentID, const QString& AUser, const std::string& ADocID) {
-  FStudentID = AStudentID;
+void TMainWindow::SetConversation(const QString& AUser) {
   FStudentUser = AUser;
-  FDocID = ADocID;
   FConversationTitle->setText(tr("Question of %1").arg(AUser));
   FChatLog->clear();
   FDocuments->clear();
@@ -333,7 +355,6 @@ void TMainWindow::SetConversation(int32_t AStudentID, const QString& AUser, cons
 
 void TMainWindow::CloseConversation(const QString& AReason) {
   if (!AReason.isEmpty()) AddSystemLine(AReason);
-  FStudentID = 0;
   if (FRemote) FRemote->close();
   FConversationTitle->setText(AReason.isEmpty() ? tr("No question taken: choose one on the left.")
                                                 : tr("%1 — ended").arg(FStudentUser));
@@ -342,7 +363,7 @@ void TMainWindow::CloseConversation(const QString& AReason) {
     widget->setEnabled(false);
   }
   // The documents stay at hand after the end.
-  FFetchButton->setEnabled(!FDocID.empty());
+  FFetchButton->setEnabled(!FFlow.DocID().empty());
   FTakeButton->setEnabled(FQuestions->currentItem() != nullptr);
 }
 
@@ -358,23 +379,14 @@ void TMainWindow::AddSystemLine(const QString& AText) {
 
 void TMainWindow::SendChat() {
   const QString text = FChatInput->text().trimmed();
-  if (text.isEmpty() || FStudentID == 0) return;
-  // The server returns the line to us too: it is shown then, once delivered.
-  FSession.Client().sp_Chat(FStudentID, text.toStdString(), TTeacherSession::kTeacherColor);
+  if (text.isEmpty() || FFlow.StudentID() == 0) return;
+  FFlow.SendChat(text.toStdString());
   FChatInput->clear();
 }
 
-void TMainWindow::AskRemote() {
-  if (FStudentID == 0) return;
-  FSession.Client().sp_AskRemote(FStudentID);
-  AddSystemLine(tr("Remote control asked for; waiting for the student to accept…"));
-}
+void TMainWindow::AskRemote() { FFlow.AskRemote(); }
 
-void TMainWindow::EndQuestion() {
-  if (FStudentID == 0) return;
-  FSession.Client().sp_EndQuestion(FStudentID);
-  CloseConversation(tr("You ended the question."));
-}
+void TMainWindow::EndQuestion() { FFlow.EndQuestion(); }
 
 void TMainWindow::OpenRemote(int32_t ANumber) {
   if (FRemote) FRemote->close();
@@ -383,11 +395,11 @@ void TMainWindow::OpenRemote(int32_t ANumber) {
 }
 
 void TMainWindow::FetchDocuments() {
-  if (FDocID.empty()) return;
+  if (FFlow.DocID().empty()) return;
   FFetchButton->setEnabled(false);
   FDocuments->clear();
   statusBar()->showMessage(tr("Fetching the documents…"));
-  const std::string docID = FDocID;
+  const std::string docID = FFlow.DocID();
   const QString folder = DocumentFolder(docID);
   // The store is slow to answer at times: the download runs on a thread of its own and each
   // document is listed as it arrives.

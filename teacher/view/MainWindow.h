@@ -1,7 +1,8 @@
 #pragma once
 
 // The teacher's main window: the login, the list of questions, and the question taken: its chat,
-// its documents, remote control and its end.
+// its documents, remote control and its end. What the server's messages mean for the question
+// taken is the flow's (TeacherFlow.h); the window shows what the flow reports.
 // Threading: the main thread.
 
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <foundation/JsonData.h>
 
 #include "RemoteWindow.h"
+#include "TeacherFlow.h"
 #include "TeacherSession.h"
 #include "ViewerOptions.h"
 
@@ -37,14 +39,13 @@ class TMainWindow : public QMainWindow {
   TTeacherSession& Session() { return FSession; }
   // The open remote-control window, if any.
   TRemoteWindow* RemoteWindow() const { return FRemote.data(); }
-  int32_t CurrentStudent() const { return FStudentID; }
+  int32_t CurrentStudent() const { return FFlow.StudentID(); }
 
  private:
   QWidget* BuildLoginPage();
   QWidget* BuildWorkPage();
   void LogIn();
-  void OnMessage(const foundation::TJsonData& AMessage);
-  void ShowQuestion(const foundation::TJsonData& AQuestion, const QString& AStatus);
+  void ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus);
   void RemoveQuestion(int32_t AStudentID);
   QString QuestionUser(int32_t AStudentID) const;
   void Take();
@@ -54,7 +55,8 @@ class TMainWindow : public QMainWindow {
   void FetchDocuments();
   void OpenDocument(QListWidgetItem* AItem);
   void OpenRemote(int32_t ANumber);
-  void SetConversation(int32_t AStudentID, const QString& AUser, const std::string& ADocID);
+  void WireFlow();
+  void SetConversation(const QString& AUser);
   void CloseConversation(const QString& AReason);
   void AddLine(const QString& AWho, const QString& AText, const QColor& AColour);
   void AddSystemLine(const QString& AText);
@@ -62,9 +64,8 @@ class TMainWindow : public QMainWindow {
 
   TViewerOptions FOptions;
   TTeacherSession FSession;
-  int32_t FStudentID = 0;
+  TTeacherFlow FFlow;
   QString FStudentUser;
-  std::string FDocID;
   QPointer<TRemoteWindow> FRemote;
 
   QStackedWidget* FPages = nullptr;

@@ -20,11 +20,11 @@ namespace {
 uint16_t ButtonFlag(Qt::MouseButton AButton, bool ADown) {
   switch (AButton) {
     case Qt::LeftButton:
-      return ADown ? relay::mfLeftDown : relay::mfLeftUp;
+      return ADown ? wire::mfLeftDown : wire::mfLeftUp;
     case Qt::RightButton:
-      return ADown ? relay::mfRightDown : relay::mfRightUp;
+      return ADown ? wire::mfRightDown : wire::mfRightUp;
     case Qt::MiddleButton:
-      return ADown ? relay::mfMiddleDown : relay::mfMiddleUp;
+      return ADown ? wire::mfMiddleDown : wire::mfMiddleUp;
     default:
       return 0;
   }

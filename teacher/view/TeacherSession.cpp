@@ -6,9 +6,9 @@ namespace teacher {
 
 TTeacherSession::TTeacherSession(QObject* AParent) : QObject(AParent) {
   // The client's events fire on its I/O thread; the queued calls die with this object.
-  FClient.OnMessage = [this](const foundation::TJsonData& AMessage) {
+  FClient.OnMessage = [this](const wire::TTextMessage& AMessage) {
     // The server numbers the connection first; the login follows at once.
-    if (AMessage.GetValues("Code") == "ConnectionID") {
+    if (AMessage.Type == wire::TTextPacket::ptConnectionID) {
       std::lock_guard lock(FLoginLock);
       FClient.sp_LoginTeacher(FUser, FPassword);
     }

@@ -31,8 +31,8 @@ class TTeacherSession : public QObject {
   velotap::TTextClient& Client() { return FClient; }
 
  signals:
-  // A message of the server ("Code" is its type's name).
-  void Message(const foundation::TJsonData& AMessage);
+  // A message of the server, decoded.
+  void Message(const wire::TTextMessage& AMessage);
   void ConnectFailed();
   void ConnectionLost();
 

@@ -13,15 +13,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <relay/RelayProtocol.h>
+#include <wire/RelayProtocol.h>
 #include <tessel/TesselDecoder.h>
 #include <velotap/net/SuperSocketClient.h>
 
@@ -58,7 +55,7 @@ class TRemoteViewerLink {
   // Input for the student; nothing is sent before the pair is joined.
   void KeyDown(uint16_t AVirtualKey);
   void KeyUp(uint16_t AVirtualKey);
-  // Button flags (relay::mfLeftDown ...) at the current pointer position.
+  // Button flags (wire::mfLeftDown ...) at the current pointer position.
   void MouseButtons(uint16_t AFlags);
   // AAmount in wheel units, positive away from the user.
   void Wheel(int32_t AAmount);
@@ -71,34 +68,24 @@ class TRemoteViewerLink {
   std::function<void(const TPicture& APicture)> OnPicture;
   std::function<void(TViewerEvent AEvent)> OnEvent;
 
-  // The packets as they go on the wire.
-  static std::vector<uint8_t> JoinPacket(int32_t ANumber);
-  static std::vector<uint8_t> KeyPacket(relay::TRelayPacket AType, uint16_t AVirtualKey);
-  static std::vector<uint8_t> MousePacket(uint16_t AFlags, int32_t AX, int32_t AY);
-  static std::vector<uint8_t> CursorPacket(int32_t AX, int32_t AY);
-
  private:
-  void on_Received(const velotap::TPacket& APacket);
+  void on_Received(wire::TPacket APacket);
   void SendBytes(const std::vector<uint8_t>& ABytes);
   void SendInput(const std::vector<uint8_t>& ABytes);
+  // Asks for the next batch at the batch interval after the previous request, by a timer on the
+  // relay connection's io_context.
   void AskBatch();
-  void RunAsker();
 
   const std::chrono::milliseconds FBatchInterval;
   std::atomic<bool> FJoined{false};
   std::atomic<bool> FWasConnected{false};
   std::atomic<int32_t> FNumber{-1};
 
-  // The decoder and the batch's change mark belong to the I/O thread.
+  // The decoder, the batch's change mark and the pacing of the requests belong to the I/O thread.
   tessel::TTesselDecoder FDecoder;
   bool FBatchChanged = false;
-
-  std::mutex FAskLock;  // guards FAskPending, FStopping and FLastAsk
-  std::condition_variable FAskWake;
-  bool FAskPending = false;
-  bool FStopping = false;
+  bool FAskScheduled = false;
   std::chrono::steady_clock::time_point FLastAsk{};
-  std::thread FAsker;
 
   // Declared last: destroyed first, with the I/O thread that uses the members above.
   velotap::TSuperSocketClient FSocket{true};

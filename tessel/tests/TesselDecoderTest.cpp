@@ -1,6 +1,6 @@
 #include "tessel/TesselDecoder.h"
 #include "tessel/TesselEncoder.h"
-#include "tessel/TesselUtils.h"
+#include <wire/ScreenFrame.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -43,7 +43,7 @@ std::vector<uint8_t> PaletteFrame(int ALeft, int ATop, int AWidth, int AHeight, 
                                   int AColoursField = -1) {
   std::vector<uint8_t> frame;
   Put16(frame, 0);
-  frame.push_back(ftPalette);
+  frame.push_back(wire::ftPalette);
   for (int value : {ALeft, ATop, AWidth, AHeight}) Put16(frame, value);
   frame.push_back(AFlags);
   frame.push_back(static_cast<uint8_t>(AColoursField >= 0 ? AColoursField : int(AColours.size()) - 1));
@@ -76,7 +76,7 @@ class TDeflater {
   z_stream FStream{};
 };
 
-const std::vector<uint8_t> kFrameStart100x70{11, 0, ftFrameStart, 100, 0, 70, 0, 1, 0, 0, 0};
+const std::vector<uint8_t> kFrameStart100x70{11, 0, wire::ftFrameStart, 100, 0, 70, 0, 1, 0, 0, 0};
 
 }  // namespace
 
@@ -110,8 +110,8 @@ TEST(TesselDecoder, RefusesMalformedFramesAndKeepsThePicture) {
   for (int i = 0; i < encoder.FrameCount(); ++i) {
     const auto frame = FrameAt(encoder, i);
     ASSERT_TRUE(decoder.Feed(frame.data(), frame.size()));
-    if (frame[2] == ftJpeg && jpeg.empty()) jpeg = frame;
-    if (frame[2] == ftPixel && pixel.empty()) pixel = frame;
+    if (frame[2] == wire::ftJpeg && jpeg.empty()) jpeg = frame;
+    if (frame[2] == wire::ftPixel && pixel.empty()) pixel = frame;
   }
   ASSERT_FALSE(jpeg.empty());
   ASSERT_FALSE(pixel.empty());
@@ -151,12 +151,12 @@ TEST(TesselDecoder, RefusesMalformedFramesAndKeepsThePicture) {
   }
   {
     auto frame = pixel;
-    frame[2] = ftBitmap;
+    frame[2] = wire::ftBitmap;
     cases.push_back({"bitmap with too few bytes", frame});
   }
   cases.push_back({"unknown type", {3, 0, 200}});
-  cases.push_back({"frame start of the wrong length", {5, 0, ftFrameStart, 1, 0}});
-  cases.push_back({"picture larger than any screen", {11, 0, ftFrameStart, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}});
+  cases.push_back({"frame start of the wrong length", {5, 0, wire::ftFrameStart, 1, 0}});
+  cases.push_back({"picture larger than any screen", {11, 0, wire::ftFrameStart, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}});
   for (const auto& c : cases) {
     EXPECT_FALSE(decoder.Feed(c.Frame.data(), c.Frame.size())) << c.Description;
   }
@@ -189,7 +189,7 @@ TEST(TesselDecoder, AppliesPaletteFramesAndRefusesMalformedOnes) {
   cases.push_back({"indices longer than the rectangle", false, PaletteFrame(1, 2, 10, 2, 0, two, {0xA5, 0x40, 0x0F, 0xC0, 0})});
   cases.push_back({"fewer colours than announced", false, PaletteFrame(1, 2, 10, 1, 0, two, {}, 100)});
   cases.push_back({"unknown flags", false, PaletteFrame(1, 2, 10, 2, 2, two, {0xA5, 0x40, 0x0F, 0xC0})});
-  cases.push_back({"no colour count", false, {12, 0, ftPalette, 0, 0, 0, 0, 1, 0, 1, 0, 0}});
+  cases.push_back({"no colour count", false, {12, 0, wire::ftPalette, 0, 0, 0, 0, 1, 0, 1, 0, 0}});
   cases.push_back({"rectangle outside the picture", false, PaletteFrame(95, 2, 10, 2, 0, two, {0xA5, 0x40, 0x0F, 0xC0})});
   cases.push_back({"deflated to fewer bytes than the rectangle", false,
                    PaletteFrame(1, 2, 10, 2, 1, two, TDeflater().Piece({0xA5, 0x40, 0x0F}))});

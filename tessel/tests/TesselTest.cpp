@@ -1,6 +1,6 @@
 #include "tessel/Tessel.h"
 #include "tessel/TesselDecoder.h"
-#include "tessel/TesselUtils.h"
+#include <wire/ScreenFrame.h>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ struct TCover {
 TCover Covered(const TBatch& ABatch) {
   TCover cover;
   for (const auto& frame : ABatch.Frames) {
-    if (frame[2] != ftJpeg && frame[2] != ftBitmap && frame[2] != ftPixel && frame[2] != ftPalette) continue;
+    if (frame[2] != wire::ftJpeg && frame[2] != wire::ftBitmap && frame[2] != wire::ftPixel && frame[2] != wire::ftPalette) continue;
     const int left = frame[3] | frame[4] << 8, top = frame[5] | frame[6] << 8;
     const int width = frame[7] | frame[8] << 8, height = frame[9] | frame[10] << 8;
     cover.Left = std::min(cover.Left, left);
@@ -104,12 +104,12 @@ class TesselTest : public ::testing::Test {
 
 void ExpectWellFormed(const TBatch& ABatch) {
   ASSERT_GE(ABatch.Frames.size(), 2u);
-  EXPECT_EQ(ABatch.Frames.front()[2], ftFrameStart);
-  EXPECT_EQ(ABatch.Frames.front().size(), size_t(kFrameStartSize));
-  EXPECT_EQ(ABatch.Frames.back()[2], ftFrameEnd);
+  EXPECT_EQ(ABatch.Frames.front()[2], wire::ftFrameStart);
+  EXPECT_EQ(ABatch.Frames.front().size(), size_t(wire::kFrameStartSize));
+  EXPECT_EQ(ABatch.Frames.back()[2], wire::ftFrameEnd);
   for (const auto& frame : ABatch.Frames) {
-    EXPECT_GE(frame.size(), size_t(kFrameHeaderSize));
-    EXPECT_LE(frame.size(), size_t(kMaxFrameSize));
+    EXPECT_GE(frame.size(), size_t(wire::kFrameHeaderSize));
+    EXPECT_LE(frame.size(), size_t(wire::kMaxFrameSize));
   }
 }
 

@@ -20,7 +20,7 @@ TCore::TCore() {
   OnTerminateDocuments = [] { TDocManager::Obj().Terminate(); };
   TTextClient& client = TTextClient::Obj();
   // The client's events fire on its I/O thread; the bus carries them to the main thread.
-  client.OnMessage = [this](const foundation::TJsonData& AMessage) { FView.AsyncBroadcast(AMessage); };
+  client.OnMessage = [this](const wire::TTextMessage& AMessage) { FView.AsyncBroadcast(AMessage.Json); };
   client.OnSocketConnected = [this] { FView.sp_SocketConnected(); };
   client.OnSocketDisconnected = [this] { FView.sp_SocketDisconnected(); };
   client.OnSocketIsNotConnected = [this] { FView.sp_SocketIsNotConnected(); };

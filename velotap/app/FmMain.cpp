@@ -38,13 +38,25 @@ TDocManager* Documents() {
   }
 }
 
-bool UploadDocument(const std::string& AFilename) {
-  TDocManager* documents = Documents();
-  return documents && documents->Upload(AFilename);
-}
-
-void KeepDocuments() {
-  if (TDocManager* documents = Documents()) documents->SetShouldDeleteOnTerminated(false);
+// The call's flow, its requests going to the text client and its uploads to the document manager.
+std::unique_ptr<TCallFlow> MakeFlow(TQuestionStart AStart) {
+  TCallFlow::TRequests requests;
+  requests.LoginStudent = [](const std::string& AUser) { TTextClient::Obj().sp_LoginStudent(AUser, ""); };
+  requests.AskQuestion = [](const std::string& AID) { TTextClient::Obj().sp_AskQuestion(AID); };
+  requests.EMailInquiry = [](const std::string& AID) { TTextClient::Obj().sp_EMailInquiry("offline", AID); };
+  requests.EndQuestion = [](int32_t ATeacher) { TTextClient::Obj().sp_EndQuestion(ATeacher); };
+  requests.RemoteCanceled = [](int32_t ATeacher) { TTextClient::Obj().sp_RemoteCanceled(ATeacher); };
+  TCallFlow::TServices services;
+  services.UserName = [] { return foundation::UserName(); };
+  services.Capture = [](const std::string& AFilename) { CaptureScreenToJpeg(foundation::TempFolder() + AFilename); };
+  services.Upload = [](const std::string& AFilename) {
+    TDocManager* documents = Documents();
+    return documents && documents->Upload(AFilename);
+  };
+  services.KeepDocuments = [] {
+    if (TDocManager* documents = Documents()) documents->SetShouldDeleteOnTerminated(false);
+  };
+  return std::make_unique<TCallFlow>(std::move(AStart), std::move(requests), std::move(services));
 }
 
 }  // namespace
@@ -61,7 +73,8 @@ const foundation::THandlerTable& TfmMain::HandlerTable() {
   return table;
 }
 
-TfmMain::TfmMain(TQuestionStart AStart) : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Window), FStart(std::move(AStart)) {
+TfmMain::TfmMain(TQuestionStart AStart)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Window), FFlow(MakeFlow(AStart)) {
   setWindowTitle(QString::fromUtf8(kCaption));
   resize(kWidth, kHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
@@ -93,13 +106,33 @@ TfmMain::TfmMain(TQuestionStart AStart) : QWidget(nullptr, Qt::FramelessWindowHi
   frChat = new TfrChat(plClient);
 
   OnEndApplication = [] { QCoreApplication::exit(0); };
-  if (TDocManager* documents = Documents()) documents->SetID(FStart.ID);
+  FFlow->OnStep = [this](TCallFlow::TStep AStep) { ShowStep(AStep); };
+  FFlow->OnUploadText = [this](const std::string& AText) { UploadLine(QString::fromStdString(AText)); };
+  FFlow->OnChat = [this](const wire::TTaken& ATaken) { ShowChat(ATaken); };
+  FFlow->OnConnectFailed = [this] {
+    QMessageBox::critical(this, QString::fromUtf8(kCaption), QString::fromUtf8("서버에 접속할 수가 없습니다."), QMessageBox::Ok);
+    close();
+  };
+  FFlow->OnRemoteAsked = [this] {
+    const auto answer = QMessageBox::information(this, QString::fromUtf8(kCaption),
+                                                 QString::fromUtf8("원격제어 요청이 들어왔습니다. 수락하시겠습니까?"),
+                                                 QMessageBox::Yes | QMessageBox::No);
+    FFlow->OnRemoteAccepted = OnRemoteAccepted;
+    FFlow->RemoteAnswered(answer == QMessageBox::Yes);
+  };
+  FFlow->OnRemoteFailed = [](int32_t ATeacher) { TTextClient::Obj().sp_RemoteError(ATeacher); };
+  FFlow->OnFinished = [] { TCore::Obj().Finalize(); };
+  FFlow->OnEndApplication = [this] {
+    hide();
+    if (OnEndApplication) OnEndApplication();
+  };
+  if (TDocManager* documents = Documents()) documents->SetID(AStart.ID);
   TCore::Obj().View().Add(this);
   TTextClient::Obj().Connect(TOption::Obj().ServerHost(), TOption::Obj().ServerPort());
 }
 
 TfmMain::~TfmMain() {
-  StopUpload();
+  FFlow.reset();
   TCore::Obj().View().Remove(this);
   TfrLoginPrepare::Release();
   TfrUpload::Release();
@@ -147,40 +180,61 @@ void TfmMain::closeEvent(QCloseEvent* AEvent) {
   FormClose();
 }
 
-void TfmMain::FormClose() {
-  if (FClosed) return;
-  FClosed = true;
-  // A close while the documents go up stops after the current one: the question is not filed and
-  // what reached the store is withdrawn with the rest at the end.
-  StopUpload();
-  TTextClient::Obj().sp_EndQuestion(frChat->PeerID);
-  TCore::Obj().Finalize();
-}
+void TfmMain::FormClose() { FFlow->Close(); }
 
-void TfmMain::rp_SocketIsNotConnected(TJsonData&) {
-  QMessageBox::critical(this, QString::fromUtf8(kCaption), QString::fromUtf8("서버에 접속할 수가 없습니다."), QMessageBox::Ok);
-  close();
-}
+void TfmMain::rp_SocketIsNotConnected(TJsonData&) { FFlow->ConnectFailed(); }
 
 void TfmMain::rp_SocketConnected(TJsonData&) {}
 
 void TfmMain::rp_SocketDisconnected(TJsonData&) {}
 
-void TfmMain::rp_ConnectionID(TJsonData&) {
-  std::string user = foundation::UserName();
-  if (user.empty()) user = "Unknown";
-  TTextClient::Obj().sp_LoginStudent(user, "");
+void TfmMain::rp_ConnectionID(TJsonData&) { FFlow->ConnectionNumbered(); }
+
+// The bus carries the call center's bodies as they came; each is decoded where it arrives.
+void TfmMain::rp_OkLogin(TJsonData& AMessage) {
+  if (const auto reply = wire::FromJson<wire::TLoginReply>(AMessage)) FFlow->LoggedIn(reply.Value());
 }
 
-void TfmMain::rp_OkLogin(TJsonData& AMessage) {
-  // A second login reply (the server repeats none, but a peer might) must not start a second upload.
-  if (FClosed || UploadRunning() || !TfrLoginPrepare::Exists()) return;
-  FTeacherCount = AMessage.GetIntegers("teacher_count");
-  TfrLoginPrepare::Release();
-  TfrUpload& frame = TfrUpload::Obj();
-  frame.OnCloseClick = [this] { close(); };
-  frame.ShowOn(this);
-  StartUpload();
+void TfmMain::rp_TakenQuestion(TJsonData& AMessage) {
+  if (const auto taken = wire::FromJson<wire::TTaken>(AMessage))
+    FFlow->QuestionTaken(taken.Value(), TTextClient::Obj().ConnectionID());
+}
+
+void TfmMain::rp_AskRemote(TJsonData&) { FFlow->RemoteAsked(); }
+
+void TfmMain::ShowStep(TCallFlow::TStep AStep) {
+  switch (AStep) {
+    case TCallFlow::TStep::Connecting:
+      break;
+    case TCallFlow::TStep::Uploading: {
+      TfrLoginPrepare::Release();
+      TfrUpload& frame = TfrUpload::Obj();
+      frame.OnCloseClick = [this] { close(); };
+      frame.ShowOn(this);
+      break;
+    }
+    case TCallFlow::TStep::Waiting: {
+      TfrUpload::Release();
+      TfrWaiting& frame = TfrWaiting::Obj();
+      frame.OnCloseClick = [this] { close(); };
+      frame.ShowOn(this);
+      break;
+    }
+    case TCallFlow::TStep::EMail: {
+      TfrUpload::Release();
+      TfrEMailInquiry& frame = TfrEMailInquiry::Obj();
+      // The question is filed for an answer by e-mail: the program ends without ending the question.
+      frame.OnCloseClick = [this] { FFlow->LeaveForEMail(); };
+      frame.ShowOn(this);
+      break;
+    }
+    case TCallFlow::TStep::Chat:
+      TfrWaiting::Release();
+      // A teacher who came online after the question was filed for an answer by e-mail takes it
+      // live: the notice that nobody is there would otherwise cover the chat.
+      TfrEMailInquiry::Release();
+      break;
+  }
 }
 
 void TfmMain::UploadLine(const QString& AText) {
@@ -189,107 +243,13 @@ void TfmMain::UploadLine(const QString& AText) {
   label->setText(label->text() + AText);
 }
 
-void TfmMain::StartUpload() {
-  struct TStep {
-    const char* Title;
-    std::string Filename;
-    bool Capture;
-  };
-  std::vector<TStep> steps = {{"질문 내용 업로드", FStart.ID + ".question", false},
-                              {"에디터 내용 업로드", FStart.ID + ".editor", false},
-                              {"터미널 내용 업로드", FStart.ID + ".terminal", false}};
-  if (FStart.ScreenShot) steps.push_back({"스크린 샷 업로드", FStart.ID + ".jpg", true});
-  FUploadCanceled = false;
-  QPointer<TfmMain> self(this);
-  auto post = [self](std::function<void()> ATask) {
-    QMetaObject::invokeMethod(
-        qApp, [self, task = std::move(ATask)] { if (self) task(); }, Qt::QueuedConnection);
-  };
-  // The first line shows at once, so the frame is never empty.
-  UploadLine(QString::fromUtf8(steps.front().Title));
-  FUploadThread = std::thread([this, steps, post] {
-    bool first = true;
-    for (const TStep& step : steps) {
-      if (FUploadCanceled) return;
-      if (!first) {
-        const QString title = QString("\r\n") + QString::fromUtf8(step.Title);
-        post([this, title] { UploadLine(title); });
-      }
-      first = false;
-      if (step.Capture) {
-        try {
-          CaptureScreenToJpeg(foundation::TempFolder() + step.Filename);
-        } catch (const std::exception& e) {
-          foundation::Trace(std::string("TfmMain.Upload - screenshot: ") + e.what());
-        }
-      }
-      const bool ok = UploadDocument(step.Filename);
-      post([this, ok] { UploadLine(QString::fromUtf8(ok ? " → OK!" : " → Error! (또는 내용 없음)")); });
-    }
-    if (!FUploadCanceled) post([this] { UploadFinished(); });
-  });
-}
-
-void TfmMain::StopUpload() {
-  FUploadCanceled = true;
-  if (FUploadThread.joinable()) FUploadThread.join();
-}
-
-void TfmMain::UploadFinished() {
-  if (FClosed) return;
-  if (FUploadThread.joinable()) FUploadThread.join();
-  TTextClient::Obj().sp_AskQuestion(FStart.ID);
-  TfrUpload::Release();
-  if (FTeacherCount != 0) ShowWaiting();
-  else ShowEMail();
-}
-
-void TfmMain::ShowWaiting() {
-  KeepDocuments();
-  TfrWaiting& frame = TfrWaiting::Obj();
-  frame.OnCloseClick = [this] { close(); };
-  frame.ShowOn(this);
-}
-
-void TfmMain::ShowEMail() {
-  KeepDocuments();
-  TTextClient::Obj().sp_EMailInquiry("offline", FStart.ID);
-  TfrEMailInquiry& frame = TfrEMailInquiry::Obj();
-  // The question is filed for an answer by e-mail: the program ends without ending the question.
-  frame.OnCloseClick = [this] {
-    FClosed = true;
-    hide();
-    if (OnEndApplication) OnEndApplication();
-  };
-  frame.ShowOn(this);
-}
-
-void TfmMain::rp_TakenQuestion(TJsonData& AMessage) {
-  if (AMessage.GetIntegers("student_id") != TTextClient::Obj().ConnectionID()) return;
-  TfrWaiting::Release();
-  // A teacher who came online after the question was filed for an answer by e-mail takes it live:
-  // the notice that nobody is there would otherwise cover the chat.
-  TfrEMailInquiry::Release();
+void TfmMain::ShowChat(const wire::TTaken& ATaken) {
   resize(kWidth, kHeight);
-  lbTitle->setText(QString("Chat - %1").arg(QString::fromStdString(AMessage.GetValues("taker_user_id"))));
-  TakerID = AMessage.GetIntegers("taker_id");
-  frChat->PeerID = AMessage.GetIntegers("taker_id");
-  frChat->DocID = AMessage.GetValues("doc_id");
+  lbTitle->setText(QString("Chat - %1").arg(QString::fromStdString(ATaken.TakerUserID)));
+  TakerID = ATaken.TakerID;
+  frChat->PeerID = ATaken.TakerID;
+  frChat->DocID = ATaken.DocID;
   frChat->show();
-}
-
-void TfmMain::rp_AskRemote(TJsonData&) {
-  const auto answer = QMessageBox::information(this, QString::fromUtf8(kCaption),
-                                               QString::fromUtf8("원격제어 요청이 들어왔습니다. 수락하시겠습니까?"),
-                                               QMessageBox::Yes | QMessageBox::No);
-  if (answer != QMessageBox::Yes) {
-    TTextClient::Obj().sp_RemoteCanceled(frChat->PeerID);
-  } else if (OnRemoteAccepted) {
-    OnRemoteAccepted();
-  } else {
-    foundation::Trace("TfmMain.rp_AskRemote - accepted, but this build has no remote control");
-    TTextClient::Obj().sp_RemoteError(frChat->PeerID);
-  }
 }
 
 void TfmMain::btStayOnTopChanged() {

@@ -1,34 +1,27 @@
 #pragma once
 
-// The help call's one window. It connects to the call center, logs the student in, uploads the
-// question's documents, files the question and then shows the frame of each step over the chat:
+// The help call's one window: it shows the steps of the call's flow (CallFlow.h) over the chat:
 // connecting, uploading, waiting for a teacher (or the answer by e-mail), and the chat itself once
-// a teacher takes the question. Closing it ends the question and the call.
-// Threading: the user-interface thread only. The uploads run on a worker thread of their own
-// (FUploadThread) that reports each line back to this thread; the window joins it before it
-// finishes the call, so the document manager is never used by both at once.
+// a teacher takes the question; it hands the call center's messages from the bus to the flow and
+// asks the student what the flow asks. Closing it ends the question and the call.
+// Threading: the user-interface thread only.
 
 #include <QLabel>
 #include <QWidget>
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include <foundation/BusObserver.h>
 #include <foundation/JsonData.h>
 #include <foundation/gui/BitmapButton.h>
 #include <foundation/gui/BitmapWindow.h>
 
+#include "CallFlow.h"
 #include "FrChat.h"
 #include "SwitchButton.h"
 
 namespace velotap {
-
-struct TQuestionStart {
-  std::string ID;           // -id=
-  bool ScreenShot = false;  // -screen_shot=true
-};
 
 class TfmMain : public QWidget, public foundation::TBusObserver {
  public:
@@ -53,7 +46,8 @@ class TfmMain : public QWidget, public foundation::TBusObserver {
 
   // Which step the window shows: "connecting", "uploading", "waiting", "email" or "chat".
   std::string Screen() const;
-  bool UploadRunning() const { return FUploadThread.joinable(); }
+  bool UploadRunning() const { return FFlow->UploadRunning(); }
+  TCallFlow& Flow() { return *FFlow; }
 
   QLabel* lbTitle;
   foundation::TBitmapWindow* BitmapWindow;
@@ -79,19 +73,12 @@ class TfmMain : public QWidget, public foundation::TBusObserver {
  private:
   void FormShow();
   void FormClose();
-  void StartUpload();
+  void ShowStep(TCallFlow::TStep AStep);
   void UploadLine(const QString& AText);
-  void UploadFinished();
-  void StopUpload();
-  void ShowWaiting();
-  void ShowEMail();
+  void ShowChat(const wire::TTaken& ATaken);
 
-  TQuestionStart FStart;
   bool FShown = false;
-  bool FClosed = false;
-  int FTeacherCount = 0;
-  std::thread FUploadThread;
-  std::atomic<bool> FUploadCanceled{false};
+  std::unique_ptr<TCallFlow> FFlow;
 };
 
 }  // namespace velotap

@@ -13,7 +13,7 @@
 #include <foundation/Trace.h>
 
 #include "MemoryPool.h"
-#include "PacketReader.h"
+#include <wire/PacketReader.h>
 
 namespace velotap {
 
@@ -31,7 +31,7 @@ struct TSuperSocketClient::TEngine {
   asio::io_context Context;
   asio::executor_work_guard<asio::io_context::executor_type> Work;
   std::unique_ptr<asio::ip::tcp::socket> Socket;  // I/O thread only
-  TPacketReader Reader;                           // I/O thread only
+  wire::TPacketReader Reader;                           // I/O thread only
 
   // A receive block that goes back to the pool whatever becomes of the read that holds it.
   class TBlock {
@@ -54,7 +54,7 @@ struct TSuperSocketClient::TEngine {
 
   struct TQueued {
     uint64_t Generation;
-    TPacketPtr Packet;
+    wire::TPacketBuffer Packet;
     size_t Offset;  // bytes of the packet already on the wire
   };
   std::mutex SendLock;  // guards SendQueue, QueuedBytes, Writing and SendHandle
@@ -65,7 +65,12 @@ struct TSuperSocketClient::TEngine {
   // The socket's descriptor for sends made on the caller's thread; it is closed only under
   // SendLock, so a caller never writes to a descriptor that has been reused.
   int SendHandle = -1;
-  std::vector<TPacketPtr> InFlight;  // I/O thread only: the packets of the write under way
+  std::vector<wire::TPacketBuffer> InFlight;  // I/O thread only: the packets of the write under way
+
+  // The idle check: the keep-alive and the count of silent rounds. I/O thread only.
+  std::unique_ptr<asio::steady_timer> IdleTimer;
+  void StartIdleTimer();
+  void IdleRound();
 
   void DoConnect(const std::string& AHost, int APort);
   void DoCloseSocket();
@@ -111,6 +116,7 @@ void TSuperSocketClient::TEngine::DoDisconnected() {
 
 void TSuperSocketClient::TEngine::DoTerminate() {
   DoCloseSocket();
+  if (IdleTimer) IdleTimer->cancel();
   Work.reset();
   Context.stop();
 }
@@ -176,8 +182,8 @@ void TSuperSocketClient::TEngine::DoReceived(const void* ABlock, int32_t ACount)
   Owner.IdleCount.store(0);
   const uint64_t generation = Generation.load();
   Reader.Write("TSuperSocketClient", ABlock, ACount);
-  while (PPacket packet = Reader.Read()) {
-    if (packet->PacketType != IDLE_PACKET_TYPE) Fire(Owner.OnReceived, "OnReceived", *packet);
+  while (const auto packet = Reader.Read()) {
+    if (packet->Type() != wire::kIdlePacketType) Fire(Owner.OnReceived, "OnReceived", *packet);
     // A handler may have dropped or replaced the connection.
     if (generation != Generation.load()) return;
   }
@@ -192,7 +198,7 @@ void TSuperSocketClient::TEngine::StartWrite() {
   std::vector<asio::const_buffer> buffers;
   {
     std::lock_guard lock(SendLock);
-    for (const auto& packet : InFlight) QueuedBytes -= std::min<size_t>(QueuedBytes, packet->PacketSize);
+    for (const auto& packet : InFlight) QueuedBytes -= std::min<size_t>(QueuedBytes, packet.Size());
     InFlight.clear();
     SendDrained.notify_all();
     const uint64_t generation = Generation.load();
@@ -201,11 +207,10 @@ void TSuperSocketClient::TEngine::StartWrite() {
       TQueued queued = std::move(SendQueue.front());
       SendQueue.pop_front();
       if (queued.Generation != generation) {
-        QueuedBytes -= std::min<size_t>(QueuedBytes, queued.Packet->PacketSize);
+        QueuedBytes -= std::min<size_t>(QueuedBytes, queued.Packet.Size());
         continue;
       }
-      buffers.emplace_back(reinterpret_cast<const char*>(queued.Packet.get()) + queued.Offset,
-                           queued.Packet->PacketSize - queued.Offset);
+      buffers.emplace_back(queued.Packet.Bytes() + queued.Offset, queued.Packet.Size() - queued.Offset);
       InFlight.push_back(std::move(queued.Packet));
     }
     if (InFlight.empty() || !Socket) {
@@ -241,40 +246,60 @@ TSuperSocketClient::TSuperSocketClient(bool AIdleCheck) : FEngine(std::make_uniq
         FEngine->Reader.Clear();
       },
       foundation::TSimpleThread::TEvents{}, 1024 * 1024);
-  if (AIdleCheck)
-    FIdleCountThread = std::make_unique<foundation::TSimpleThread>(
-        "TSuperSocketClient.IdleCount", [this](foundation::TSimpleThread& AThread) { RunIdle(AThread); },
-        foundation::TSimpleThread::TEvents{}, 256 * 1024);
+  if (AIdleCheck) {
+    TEngine* engine = FEngine.get();
+    asio::post(engine->Context, [engine] {
+      engine->IdleTimer = std::make_unique<asio::steady_timer>(engine->Context);
+      engine->StartIdleTimer();
+    });
+  }
 }
 
 TSuperSocketClient::~TSuperSocketClient() {
   Terminate();
-  FIdleCountThread.reset();
   FIOThread.reset();
 }
 
 void TSuperSocketClient::SetIdleTiming(int AKeepAliveIntervalMs, int AIdleTimeoutMs) {
   FKeepAliveIntervalMs.store(AKeepAliveIntervalMs > 0 ? AKeepAliveIntervalMs : kKeepAliveIntervalMs);
   FIdleTimeoutMs.store(AIdleTimeoutMs > 0 ? AIdleTimeoutMs : kIdleTimeoutMs);
-  if (FIdleCountThread) FIdleCountThread->WakeUp();
+  // The round under way is cut short, as the new timing may be shorter.
+  TEngine* engine = FEngine.get();
+  asio::post(engine->Context, [engine] {
+    if (engine->IdleTimer) engine->StartIdleTimer();
+  });
 }
 
-void TSuperSocketClient::RunIdle(foundation::TSimpleThread& AThread) {
-  while (!AThread.Terminated()) {
-    if (Connected()) {
-      // More rounds than fit into the timeout: between the timeout and one round more of silence.
-      const int rounds = std::max(1, FIdleTimeoutMs.load() / FKeepAliveIntervalMs.load());
-      if (IdleCount.fetch_add(1) + 1 > rounds) {
-        TEngine* engine = FEngine.get();
-        const uint64_t generation = engine->Generation.load();
-        asio::post(engine->Context, [engine, generation] {
-          if (generation == engine->Generation.load()) engine->DoDisconnected();
-        });
-      }
+void TSuperSocketClient::TEngine::StartIdleTimer() {
+  IdleTimer->expires_after(std::chrono::milliseconds(Owner.FKeepAliveIntervalMs.load()));
+  IdleTimer->async_wait([this](const asio::error_code& AError) {
+    if (AError) return;
+    IdleRound();
+    StartIdleTimer();
+  });
+}
+
+void TSuperSocketClient::TEngine::IdleRound() {
+  if (Owner.Connected()) {
+    // More rounds than fit into the timeout: between the timeout and one round more of silence.
+    const int rounds = std::max(1, Owner.FIdleTimeoutMs.load() / Owner.FKeepAliveIntervalMs.load());
+    if (Owner.IdleCount.fetch_add(1) + 1 > rounds) {
+      DoDisconnected();
+      return;
     }
-    Send(IdlePacket());
-    AThread.Sleep(FKeepAliveIntervalMs.load());
   }
+  Owner.Send(wire::IdlePacket());
+}
+
+void TSuperSocketClient::RunAfter(std::chrono::milliseconds ADelay, std::function<void()> ATask) {
+  if (FTerminated.load()) return;
+  TEngine* engine = FEngine.get();
+  asio::post(engine->Context, [this, engine, ADelay, task = std::move(ATask)]() mutable {
+    auto timer = std::make_shared<asio::steady_timer>(engine->Context, ADelay);
+    timer->async_wait([this, timer, task = std::move(task)](const asio::error_code& AError) {
+      if (!AError && !FTerminated.load()) task();
+    });
+  });
 }
 
 void TSuperSocketClient::Connect(const std::string& AHost, int APort) {
@@ -296,10 +321,11 @@ void TSuperSocketClient::Disconnect() {
   asio::post(engine->Context, [engine] { engine->DoCloseSocket(); });
 }
 
-bool TSuperSocketClient::Send(const TPacket& APacket) {
+bool TSuperSocketClient::Send(wire::TPacket APacket) {
   if (!Connected() || FTerminated.load()) return false;
-  if (APacket.PacketSize > PACKET_SIZE || APacket.PacketSize < PACKET_HEADER_SIZE) {
-    Trace(Format("TSuperSocketClient.Send - PacketSize(%d) outside 3..PACKET_SIZE, not sent", int(APacket.PacketSize)));
+  const int32_t size = APacket.Size();
+  if (size > wire::kMaxPacketSize || size < wire::kPacketHeaderSize) {
+    Trace(Format("TSuperSocketClient.Send - PacketSize(%d) outside 3..PACKET_SIZE, not sent", int(size)));
     return false;
   }
   TEngine* engine = FEngine.get();
@@ -313,8 +339,8 @@ bool TSuperSocketClient::Send(const TPacket& APacket) {
   // With nothing queued the packet goes to the socket from the calling thread, as an overlapped
   // send would; only what the socket does not take at once is copied and left to the I/O thread.
   if (!engine->Writing && engine->SendHandle >= 0) {
-    const ssize_t sent = ::send(engine->SendHandle, &APacket, APacket.PacketSize, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent == APacket.PacketSize) return true;
+    const ssize_t sent = ::send(engine->SendHandle, APacket.Bytes(), size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent == size) return true;
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       Trace(Format("TSuperSocketClient.Send - %s", std::strerror(errno)));
       const uint64_t generation = engine->Generation.load();
@@ -325,8 +351,8 @@ bool TSuperSocketClient::Send(const TPacket& APacket) {
     }
     offset = sent > 0 ? size_t(sent) : 0;
   }
-  engine->SendQueue.push_back({engine->Generation.load(), Clone(APacket), offset});
-  engine->QueuedBytes += APacket.PacketSize;
+  engine->SendQueue.push_back({engine->Generation.load(), wire::TPacketBuffer::CopyOf(APacket), offset});
+  engine->QueuedBytes += size_t(size);
   if (!engine->Writing) {
     engine->Writing = true;
     asio::post(engine->Context, [engine] { engine->StartWrite(); });
@@ -338,7 +364,6 @@ bool TSuperSocketClient::IsIOThread() const { return pthread_equal(pthread_self(
 
 void TSuperSocketClient::Terminate() {
   if (FTerminated.exchange(true)) return;
-  if (FIdleCountThread) FIdleCountThread->TerminateNow();
   TEngine* engine = FEngine.get();
   asio::post(engine->Context, [engine] { engine->DoTerminate(); });
 }

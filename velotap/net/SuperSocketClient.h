@@ -2,8 +2,8 @@
 
 // A TCP client that exchanges length-prefixed packets over one connection. One io_context, run by
 // the client's one I/O thread, performs every connect, close, receive and send in the order they
-// were requested; an optional idle thread sends a keep-alive packet every 4 s and closes a
-// connection on which nothing has arrived for about 20 s. The client knows nothing of what packets
+// were requested; with the idle check, a timer on that io_context sends a keep-alive packet every
+// 4 s and closes a connection on which nothing has arrived for about 20 s. The client knows nothing of what packets
 // mean.
 //
 // Threading: events fire on the I/O thread (set them before the first Connect); Send may be called
@@ -12,6 +12,7 @@
 // own events: the destructor waits for the I/O thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "Packet.h"
+#include <wire/Packet.h>
 
 namespace foundation {
 class TSimpleThread;
@@ -33,7 +34,7 @@ class TSuperSocketClient {
   using TErrorEvent = std::function<void(TSuperSocketClient& ASender, int AErrorCode, const std::string& AMsg)>;
   using TNotifyEvent = std::function<void(TSuperSocketClient& ASender)>;
   // The packet lies in the client's receive buffer: copy what is kept before returning.
-  using TReceivedEvent = std::function<void(TSuperSocketClient& ASender, const TPacket& APacket)>;
+  using TReceivedEvent = std::function<void(TSuperSocketClient& ASender, wire::TPacket APacket)>;
 
   static constexpr int kKeepAliveIntervalMs = 4000;
   static constexpr int kIdleTimeoutMs = 20000;
@@ -50,17 +51,20 @@ class TSuperSocketClient {
   void Connect(const std::string& AHost, int APort);
   // Closes the connection without OnDisconnected.
   void Disconnect();
-  // Sends a copy of the packet; nothing happens while not connected. A packet above PACKET_SIZE is
+  // Sends a copy of the packet; nothing happens while not connected. A packet above wire::kMaxPacketSize is
   // refused with a trace line. Returns whether the packet was sent or queued. While more than
   // kSendQueueLimit bytes wait for the socket, the caller waits up to kSendQueueWaitMs first.
-  bool Send(const TPacket& APacket);
-  // Stops the idle thread and the I/O thread; no event fires afterwards and no request may follow.
+  bool Send(wire::TPacket APacket);
+  // Stops the I/O thread; no event fires afterwards and no request may follow.
   void Terminate();
+  // Runs ATask on the I/O thread once ADelay has passed (a timer on the client's io_context);
+  // dropped when the client terminates first.
+  void RunAfter(std::chrono::milliseconds ADelay, std::function<void()> ATask);
 
   bool Connected() const { return FConnected.load(); }
   bool UseNagel() const { return FUseNagel.load(); }
   void SetUseNagel(bool AValue) { FUseNagel.store(AValue); }
-  // The idle thread's timing (keep-alive period, and silence after which the connection is closed);
+  // The idle check's timing (keep-alive period, and silence after which the connection is closed);
   // the defaults are 4 s and 20 s. Shorter values serve the tests.
   void SetIdleTiming(int AKeepAliveIntervalMs, int AIdleTimeoutMs);
 
@@ -69,12 +73,11 @@ class TSuperSocketClient {
   TNotifyEvent OnDisconnected;
   TReceivedEvent OnReceived;
 
-  // Idle rounds without a received byte: raised by the idle thread, cleared by the I/O thread.
+  // Idle rounds without a received byte, counted on the I/O thread; read by the tests.
   std::atomic<int32_t> IdleCount{0};
 
  private:
   struct TEngine;
-  void RunIdle(foundation::TSimpleThread& AThread);
   bool IsIOThread() const;
 
   std::unique_ptr<TEngine> FEngine;
@@ -84,7 +87,6 @@ class TSuperSocketClient {
   std::atomic<int> FKeepAliveIntervalMs{kKeepAliveIntervalMs};
   std::atomic<int> FIdleTimeoutMs{kIdleTimeoutMs};
   // Declared last: destroyed first, so that no thread outlives the state it uses.
-  std::unique_ptr<foundation::TSimpleThread> FIdleCountThread;
   std::unique_ptr<foundation::TSimpleThread> FIOThread;
 };
 

@@ -106,40 +106,40 @@ void TInputReplay::Button(unsigned AButton, bool ADown) {
 
 bool TInputReplay::Mouse(uint16_t AFlags, int32_t AX, int32_t AY) {
   if (!Open()) return false;
-  const bool move = AFlags & relay::mfMove;
-  if (move && (AFlags & relay::mfAbsolute)) {
-    if (AX < 0 || AY < 0 || AX > relay::kAbsoluteRange || AY > relay::kAbsoluteRange) {
+  const bool move = AFlags & wire::mfMove;
+  if (move && (AFlags & wire::mfAbsolute)) {
+    if (AX < 0 || AY < 0 || AX > wire::kAbsoluteRange || AY > wire::kAbsoluteRange) {
       Trace(Format("TInputReplay.Mouse - absolute position (%d, %d) off the screen; ignored", AX, AY));
       return false;
     }
-    const int x = int((int64_t(AX) * (FWidth - 1) + relay::kAbsoluteRange / 2) / relay::kAbsoluteRange);
-    const int y = int((int64_t(AY) * (FHeight - 1) + relay::kAbsoluteRange / 2) / relay::kAbsoluteRange);
+    const int x = int((int64_t(AX) * (FWidth - 1) + wire::kAbsoluteRange / 2) / wire::kAbsoluteRange);
+    const int y = int((int64_t(AY) * (FHeight - 1) + wire::kAbsoluteRange / 2) / wire::kAbsoluteRange);
     XTestFakeMotionEvent(FDisplay, DefaultScreen(FDisplay), x, y, CurrentTime);
   } else if (move) {
     XTestFakeRelativeMotionEvent(FDisplay, AX, AY, CurrentTime);
   }
   // Buttons follow the move, in the order the flags are numbered.
-  if (AFlags & relay::mfLeftDown) Button(Button1, true);
-  if (AFlags & relay::mfLeftUp) Button(Button1, false);
-  if (AFlags & relay::mfRightDown) Button(Button3, true);
-  if (AFlags & relay::mfRightUp) Button(Button3, false);
-  if (AFlags & relay::mfMiddleDown) Button(Button2, true);
-  if (AFlags & relay::mfMiddleUp) Button(Button2, false);
+  if (AFlags & wire::mfLeftDown) Button(Button1, true);
+  if (AFlags & wire::mfLeftUp) Button(Button1, false);
+  if (AFlags & wire::mfRightDown) Button(Button3, true);
+  if (AFlags & wire::mfRightUp) Button(Button3, false);
+  if (AFlags & wire::mfMiddleDown) Button(Button2, true);
+  if (AFlags & wire::mfMiddleUp) Button(Button2, false);
   // The extra buttons are X's 8 (back) and 9 (forward).
   const unsigned extra = !move && AX == 2 ? 9 : 8;
-  if (AFlags & relay::mfXDown) Button(extra, true);
-  if (AFlags & relay::mfXUp) Button(extra, false);
+  if (AFlags & wire::mfXDown) Button(extra, true);
+  if (AFlags & wire::mfXUp) Button(extra, false);
   const int amount = move ? 0 : AX;
   // X scrolls by clicks of buttons 4/5 (vertical) and 6/7 (horizontal), one per notch; a movement
   // below a notch still scrolls once.
-  const int notches = amount == 0 ? 0 : std::max(1, std::abs(amount) / relay::kWheelDelta);
-  if (AFlags & relay::mfWheel) {
+  const int notches = amount == 0 ? 0 : std::max(1, std::abs(amount) / wire::kWheelDelta);
+  if (AFlags & wire::mfWheel) {
     for (int i = 0; i < notches; ++i) {
       Button(amount > 0 ? 4 : 5, true);
       Button(amount > 0 ? 4 : 5, false);
     }
   }
-  if (AFlags & relay::mfHWheel) {
+  if (AFlags & wire::mfHWheel) {
     for (int i = 0; i < notches; ++i) {
       Button(amount > 0 ? 7 : 6, true);
       Button(amount > 0 ? 7 : 6, false);

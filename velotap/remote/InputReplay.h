@@ -1,7 +1,7 @@
 #pragma once
 
 // Replays the viewer's keyboard and mouse input on the X display ($DISPLAY) through the XTest
-// extension. Keys come as virtual-key codes and mouse actions as mouse-event flags (relay/RelayProtocol.h);
+// extension. Keys come as virtual-key codes and mouse actions as mouse-event flags (wire/RelayProtocol.h);
 // each event is flushed to the server at once. Input that cannot be replayed (an unknown key, a
 // position off the screen, no display) is ignored with a trace line.
 // Threading: the thread that replays (the relay link's I/O thread); it owns the display connection,
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <map>
 
-#include <relay/RelayProtocol.h>
+#include <wire/RelayProtocol.h>
 
 typedef struct _XDisplay Display;
 

@@ -3,7 +3,7 @@
 // One screen compressor of the tessel library: created with the object, released with it.
 // Threading: the thread that uses it (the library's handles belong to one thread at a time).
 
-#include <tessel/TesselUtils.h>
+#include <cstdint>
 
 namespace velotap {
 
@@ -18,7 +18,7 @@ class TTessel {
   void Prepare(int AWidth, int AHeight);
   void Execute(int ALeft, int ATop);
   // The next frame of the batch, valid until the next call; nullptr once the batch is finished.
-  tessel::PFrameBase GetDeskFrame();
+  const uint8_t* GetDeskFrame();
   void setSpeed(int ASpeed);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -27,51 +28,68 @@ void MonitorSize(int AMonitorIndex, int& AWidth, int& AHeight) {
 }  // namespace
 
 TTesselUnit::TTesselUnit(TDataEvent AOnData) : FOnData(std::move(AOnData)) {
-  FScheduler = std::make_unique<TScheduler>(
-      [this](TScheduler&, int ATask, const std::string&, void*, int, int ATag) { do_execute(ATask, ATag); },
-      [](TScheduler&) {});
+  std::promise<std::shared_ptr<foundation::TDispatcher>> started;
+  FThread = std::thread([this, &started] {
+    auto dispatcher = foundation::TDispatcher::Current();
+    started.set_value(dispatcher);
+    dispatcher->Run();
+    // The compressor belongs to this thread: it goes with it.
+    FTessel.reset();
+  });
+  FDispatcher = started.get_future().get();
+  FWorker = std::make_unique<foundation::THandleComponent>(FDispatcher);
 }
 
-TTesselUnit::~TTesselUnit() {
-  FScheduler.reset();
-  FTessel.reset();
+TTesselUnit::~TTesselUnit() { TerminateAndWait(); }
+
+void TTesselUnit::Prepare(int AMonitorIndex) {
+  Post([this, AMonitorIndex] { DoPrepare(AMonitorIndex); });
 }
 
-void TTesselUnit::Prepare(int AMonitorIndex) { FScheduler->Add(tkPrepare, {}, nullptr, 0, AMonitorIndex); }
+void TTesselUnit::Execute() {
+  Post([this] { DoExecute(); });
+}
 
-void TTesselUnit::Execute() { FScheduler->Add(tkExecute); }
+void TTesselUnit::Terminate() {
+  FStopping = true;
+  FDispatcher->Quit();
+}
 
-void TTesselUnit::Terminate() { FScheduler->TerminateNow(); }
+void TTesselUnit::TerminateAndWait() {
+  Terminate();
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
 
-void TTesselUnit::TerminateAndWait() { FScheduler->TerminateAndWait(); }
-
-void TTesselUnit::do_execute(int ATask, int ATag) {
-  try {
-    switch (ATask) {
-      case tkPrepare: {
-        FTessel.reset();
-        FTessel = std::make_unique<TTessel>();
-        FTessel->setSpeed(1);
-        int width = 0;
-        int height = 0;
-        MonitorSize(ATag, width, height);
-        FTessel->Prepare(width, height);
-        break;
-      }
-      case tkExecute:
-        if (!FTessel) break;
-        FTessel->Execute(0, 0);
-        while (tessel::PFrameBase frame = FTessel->GetDeskFrame()) {
-          if (FOnData) FOnData(*this, *frame);
-        }
-        break;
-      default:
-        break;
+void TTesselUnit::Post(std::function<void()> ARequest) {
+  if (FStopping) return;
+  FWorker->PostTask([this, request = std::move(ARequest)] {
+    if (FStopping) return;
+    try {
+      request();
+    } catch (const std::exception& e) {
+      foundation::Trace(std::string("TTesselUnit.do_execute - ") + e.what());
+    } catch (...) {
+      foundation::Trace("TTesselUnit.do_execute - unknown error");
     }
-  } catch (const std::exception& e) {
-    foundation::Trace(std::string("TTesselUnit.do_execute - ") + e.what());
-  } catch (...) {
-    foundation::Trace("TTesselUnit.do_execute - unknown error");
+  });
+}
+
+void TTesselUnit::DoPrepare(int AMonitorIndex) {
+  FTessel.reset();
+  FTessel = std::make_unique<TTessel>();
+  FTessel->setSpeed(1);
+  int width = 0;
+  int height = 0;
+  MonitorSize(AMonitorIndex, width, height);
+  FTessel->Prepare(width, height);
+}
+
+void TTesselUnit::DoExecute() {
+  if (!FTessel) return;
+  FTessel->Execute(0, 0);
+  while (const uint8_t* frame = FTessel->GetDeskFrame()) {
+    // A frame's header is a packet's: the frame goes out as one packet.
+    if (FOnData) FOnData(*this, wire::TPacket(frame));
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The one connection to the call-center text server: logs in, files the question, carries the chat
-// and the remote-control handshake, and turns every packet the server sends into a message whose
-// "Code" is the packet's type name. It keeps the connection number the server gave and the login
+// and the remote-control handshake, and decodes every packet the server sends into a message of
+// its type (a body that is no JSON object reads as empty; one whose numbers are no numbers is
+// traced and dropped). It keeps the connection number the server gave and the login
 // record the server returned.
 //
 // The client calls nobody above it: its outputs are the events below, which fire on the socket's
@@ -19,7 +20,7 @@
 #include <foundation/JsonData.h>
 #include <velotap/net/SuperSocketClient.h>
 
-#include "TextProtocol.h"
+#include <wire/TextMessages.h>
 
 namespace velotap {
 
@@ -40,7 +41,7 @@ class TTextClient {
   void Disconnect();
   void Terminate();
   // Sends AText as the payload of a packet of that type; nothing happens while not connected.
-  void Send(TPacketType APacketType, const std::string& AText);
+  void Send(wire::TTextPacket APacketType, const std::string& AText);
 
   void sp_LoginStudent(const std::string& AUserID, const std::string& AUserPW);
   void sp_LoginTeacher(const std::string& AUserID, const std::string& AUserPW);
@@ -75,8 +76,8 @@ class TTextClient {
   // The socket, for its idle timing and for the tests.
   TSuperSocketClient& Socket() { return FSocket; }
 
-  // A received packet as a message ("Code" = the type's name).
-  std::function<void(const foundation::TJsonData& AMessage)> OnMessage;
+  // A received packet, decoded; its Json carries "Code" = the type's name, as the bus wants it.
+  std::function<void(const wire::TTextMessage& AMessage)> OnMessage;
   std::function<void()> OnSocketConnected;
   // Once per Connect, when a live connection was lost.
   std::function<void()> OnSocketDisconnected;
@@ -87,7 +88,7 @@ class TTextClient {
   static int32_t LoginTag(int32_t AConnectionID);
 
  private:
-  void on_Received(const TPacket& APacket);
+  void on_Received(wire::TPacket APacket);
 
   TSuperSocketClient FSocket{true};
   std::atomic<bool> FDisconnectedFired{false};

@@ -25,7 +25,7 @@
 #include <TempFolder.h>
 #include <TestStore.h>
 #include <quire/Quire.h>
-#include <tessel/TesselUtils.h>
+#include <wire/ScreenFrame.h>
 #include <teacher/view/MainWindow.h>
 #include <teacher/view/RemoteWindow.h>
 #include <teacher/view/ScreenView.h>
@@ -49,17 +49,15 @@ class TRelayStudent {
   static constexpr int kHeight = 200;
 
   TRelayStudent() {
-    FSocket.OnReceived = [this](velotap::TSuperSocketClient&, const velotap::TPacket& APacket) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(&APacket);
+    FSocket.OnReceived = [this](velotap::TSuperSocketClient&, wire::TPacket APacket) {
+      const uint8_t* bytes = APacket.Bytes();
       std::lock_guard lock(FLock);
-      if (APacket.PacketType == 101) {
-        int32_t number = 0;  // the payload sits at an odd offset of the packet
-        std::memcpy(&number, APacket.Data(), sizeof(number));
-        FNumber = number;
-      } else if (APacket.PacketType == tessel::ftAskTessel) {
+      if (APacket.Type() == 101) {
+        FNumber = wire::PacketNumber(APacket);
+      } else if (APacket.Type() == wire::ftAskTessel) {
         SendBatch();
-      } else if (APacket.PacketType >= 106) {
-        FInput.emplace_back(bytes, bytes + APacket.PacketSize);
+      } else if (APacket.Type() >= 106) {
+        FInput.emplace_back(bytes, bytes + APacket.Size());
       }
       FChanged.notify_all();
     };
@@ -83,13 +81,13 @@ class TRelayStudent {
   void Send(std::vector<uint8_t> ABytes) {
     ABytes[0] = uint8_t(ABytes.size());
     ABytes[1] = uint8_t(ABytes.size() >> 8);
-    FSocket.Send(*reinterpret_cast<const velotap::TPacket*>(ABytes.data()));
+    FSocket.Send(wire::TPacket(ABytes.data()));
   }
   void SendBatch() {
-    Send({0, 0, tessel::ftFrameStart, kWidth & 0xFF, kWidth >> 8, kHeight, 0, 1, 0, 0, 0});
-    Send({0, 0, tessel::ftPixel, 0, 0, 0, 0, 160, 0, kHeight, 0, 0xFF, 0x80, 0x00});
-    Send({0, 0, tessel::ftPixel, 160, 0, 0, 0, 160, 0, kHeight, 0, 0x20, 0x40, 0xC0});
-    Send({0, 0, tessel::ftFrameEnd});
+    Send({0, 0, wire::ftFrameStart, kWidth & 0xFF, kWidth >> 8, kHeight, 0, 1, 0, 0, 0});
+    Send({0, 0, wire::ftPixel, 0, 0, 0, 0, 160, 0, kHeight, 0, 0xFF, 0x80, 0x00});
+    Send({0, 0, wire::ftPixel, 160, 0, 0, 0, 160, 0, kHeight, 0, 0x20, 0x40, 0xC0});
+    Send({0, 0, wire::ftFrameEnd});
   }
 
   std::mutex FLock;  // guards FNumber and FInput
@@ -225,9 +223,9 @@ TEST_F(TeacherView, ServesAQuestionFromTheListToRemoteControl) {
   ASSERT_TRUE(expectedPoint);
   EXPECT_NEAR(expectedPoint->x(), 160, 1);
   EXPECT_NEAR(expectedPoint->y(), 100, 1);
-  EXPECT_EQ(sent[0], TRemoteViewerLink::CursorPacket(expectedPoint->x(), expectedPoint->y()));
-  EXPECT_EQ(sent[1], TRemoteViewerLink::MousePacket(relay::mfLeftDown, 0, 0));
-  EXPECT_EQ(sent[2], TRemoteViewerLink::MousePacket(relay::mfLeftUp, 0, 0));
+  EXPECT_EQ(sent[0], wire::CursorPacket(expectedPoint->x(), expectedPoint->y()));
+  EXPECT_EQ(sent[1], wire::MousePacket(wire::mfLeftDown, 0, 0));
+  EXPECT_EQ(sent[2], wire::MousePacket(wire::mfLeftUp, 0, 0));
   EXPECT_EQ(sent[3], (std::vector<uint8_t>{5, 0, 106, 0x15, 0}));
   EXPECT_EQ(sent[4], (std::vector<uint8_t>{5, 0, 107, 0x15, 0}));
 
@@ -241,9 +239,9 @@ TEST_F(TeacherView, ServesAQuestionFromTheListToRemoteControl) {
   const auto released = screen.Input(9);
   ASSERT_EQ(released.size(), 9u);
   EXPECT_EQ(released[5], (std::vector<uint8_t>{5, 0, 106, 0x10, 0}));
-  EXPECT_EQ(released[6], TRemoteViewerLink::MousePacket(relay::mfRightDown, 0, 0));
+  EXPECT_EQ(released[6], wire::MousePacket(wire::mfRightDown, 0, 0));
   EXPECT_EQ(released[7], (std::vector<uint8_t>{5, 0, 107, 0x10, 0}));
-  EXPECT_EQ(released[8], TRemoteViewerLink::MousePacket(relay::mfRightUp, 0, 0));
+  EXPECT_EQ(released[8], wire::MousePacket(wire::mfRightUp, 0, 0));
 
   // The student's side leaves the relay: the window says so.
   screen.Leave();

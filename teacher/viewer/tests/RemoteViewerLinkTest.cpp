@@ -18,7 +18,7 @@
 #include <ScreenPainter.h>
 #include <Xvfb.h>
 #include <tessel/Tessel.h>
-#include <tessel/TesselUtils.h>
+#include <wire/ScreenFrame.h>
 #include <teacher/viewer/RemoteViewerLink.h>
 
 namespace teacher {
@@ -51,9 +51,8 @@ std::vector<uint32_t> TestPicture(int AWidth, int AHeight, uint32_t ATitleColour
   return pixels;
 }
 
-std::vector<uint8_t> Bytes(const velotap::TPacket& APacket) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&APacket);
-  return {bytes, bytes + APacket.PacketSize};
+std::vector<uint8_t> Bytes(wire::TPacket APacket) {
+  return {APacket.Bytes(), APacket.Bytes() + APacket.Size()};
 }
 
 // The student's end of the relay made of a bare packet client: it learns its number, answers every
@@ -61,7 +60,7 @@ std::vector<uint8_t> Bytes(const velotap::TPacket& APacket) {
 class TStudentSide {
  public:
   TStudentSide() {
-    FSocket->OnReceived = [this](velotap::TSuperSocketClient& ASender, const velotap::TPacket& APacket) {
+    FSocket->OnReceived = [this](velotap::TSuperSocketClient& ASender, wire::TPacket APacket) {
       Received(ASender, APacket);
     };
   }
@@ -95,25 +94,25 @@ class TStudentSide {
 
  private:
   // On the socket's I/O thread, which is also the compressor's one thread.
-  void Received(velotap::TSuperSocketClient& ASocket, const velotap::TPacket& APacket) {
-    const uint8_t type = APacket.PacketType;
-    if (type == relay::rcConnectionID) {
+  void Received(velotap::TSuperSocketClient& ASocket, wire::TPacket APacket) {
+    const uint8_t type = APacket.Type();
+    if (type == wire::rcConnectionID) {
       std::lock_guard lock(FLock);
       int32_t number = 0;  // the payload sits at an odd offset of the packet
       std::memcpy(&number, APacket.Data(), sizeof(number));
       FNumber = number;
       FChanged.notify_all();
-    } else if (type == relay::rcPeerConnected) {
+    } else if (type == wire::rcPeerConnected) {
       if (FTessel) releaseTessel(FTessel);
       FTessel = createTessel();
       setSpeed(FTessel, 1);
       prepareTessel(FTessel, kWidth, kHeight);
-    } else if (type == tessel::ftAskTessel && FTessel) {
+    } else if (type == wire::ftAskTessel && FTessel) {
       executeTessel(FTessel, 0, 0);
-      while (auto* frame = static_cast<const velotap::TPacket*>(getDeskFrame(FTessel))) ASocket.Send(*frame);
+      while (auto* frame = static_cast<const uint8_t*>(getDeskFrame(FTessel))) ASocket.Send(wire::TPacket(frame));
       std::lock_guard lock(FLock);
       ++FBatches;
-    } else if (type >= relay::rcKeyDown) {
+    } else if (type >= wire::rcKeyDown) {
       std::lock_guard lock(FLock);
       FInput.push_back(Bytes(APacket));
       FChanged.notify_all();
@@ -227,12 +226,12 @@ TEST_F(RemoteViewerLinkTest, InputReachesTheStudentWithTheExactBytes) {
       {"Korean/English key down", [](auto& ALink) { ALink.KeyDown(0x15); }, {5, 0, 106, 0x15, 0}},
       {"key A up", [](auto& ALink) { ALink.KeyUp('A'); }, {5, 0, 107, 0x41, 0}},
       {"F24 down: the code's high byte too", [](auto& ALink) { ALink.KeyDown(0x0187); }, {5, 0, 106, 0x87, 0x01}},
-      {"left button down", [](auto& ALink) { ALink.MouseButtons(relay::mfLeftDown); }, {13, 0, 108, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"left button down", [](auto& ALink) { ALink.MouseButtons(wire::mfLeftDown); }, {13, 0, 108, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"right and middle up together",
-       [](auto& ALink) { ALink.MouseButtons(relay::mfRightUp | relay::mfMiddleUp); },
+       [](auto& ALink) { ALink.MouseButtons(wire::mfRightUp | wire::mfMiddleUp); },
        {13, 0, 108, 0x50, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"two notches towards the user: the amount in X",
-       [](auto& ALink) { ALink.Wheel(-2 * relay::kWheelDelta); },
+       [](auto& ALink) { ALink.Wheel(-2 * wire::kWheelDelta); },
        {13, 0, 108, 0x00, 0x08, 0x10, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
       {"pointer to (1919, 1079)",
        [](auto& ALink) { ALink.MoveTo(1919, 1079); },

@@ -10,6 +10,11 @@
 #include "TestPeer.h"
 
 namespace velotap {
+
+using wire::TEventLog;
+using wire::TTestPeer;
+using wire::WireHeader;
+using wire::WirePacket;
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,8 +27,8 @@ struct TClientFixture {
     Client.OnError = [this](TSuperSocketClient&, int ACode, const std::string& AMsg) {
       Log.Add("error " + std::to_string(ACode) + " " + AMsg);
     };
-    Client.OnReceived = [this](TSuperSocketClient&, const TPacket& APacket) {
-      Log.Add(std::to_string(APacket.PacketType) + ":" + APacket.Text());
+    Client.OnReceived = [this](TSuperSocketClient&, wire::TPacket APacket) {
+      Log.Add(std::to_string(APacket.Type()) + ":" + APacket.Text());
     };
   }
   TEventLog Log;
@@ -58,7 +63,7 @@ TEST_F(SuperSocketClient, DeliversPacketsSplitOverReadsAndSeveralInOneRead) {
 
 TEST_F(SuperSocketClient, PacketsThatCannotBeFramedEndTheConnection) {
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {"one byte above PACKET_SIZE", WireHeader(PACKET_SIZE + 1, 5) + std::string(PACKET_SIZE - 2, 'a')},
+      {"one byte above wire::kMaxPacketSize", WireHeader(wire::kMaxPacketSize + 1, 5) + std::string(wire::kMaxPacketSize - 2, 'a')},
       {"a size below the header", WireHeader(1, 5) + "junk"},
   };
   for (const auto& [description, bytes] : cases) {
@@ -78,8 +83,8 @@ TEST_F(SuperSocketClient, SendsWholePacketsFromSeveralThreadsWithoutInterleaving
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      auto packet = GetPacket(uint8_t(10 + t), std::string(1000 + t, char('a' + t)));
-      for (int i = 0; i < kEach; ++i) f.Client.Send(*packet);
+      auto packet = wire::TPacketBuffer::Make(uint8_t(10 + t), std::string(1000 + t, char('a' + t)));
+      for (int i = 0; i < kEach; ++i) f.Client.Send(packet->View());
     });
   for (auto& t : threads) t.join();
   std::vector<int> counts(kThreads, 0);
@@ -96,15 +101,14 @@ TEST_F(SuperSocketClient, SendsWholePacketsFromSeveralThreadsWithoutInterleaving
   EXPECT_EQ(counts, std::vector<int>(kThreads, kEach));
 
   // The largest packet goes out; one the receiver would refuse does not.
-  auto largest = GetPacket(1, std::string(PACKET_SIZE - 3, 'L'));
-  EXPECT_TRUE(f.Client.Send(*largest));
-  EXPECT_EQ(Peer.Read(PACKET_SIZE).size(), size_t(PACKET_SIZE));
+  auto largest = wire::TPacketBuffer::Make(1, std::string(wire::kMaxPacketSize - 3, 'L'));
+  EXPECT_TRUE(f.Client.Send(largest->View()));
+  EXPECT_EQ(Peer.Read(wire::kMaxPacketSize).size(), size_t(wire::kMaxPacketSize));
   foundation::TTraceCapture trace;
-  auto* forged = static_cast<TPacket*>(std::malloc(PACKET_SIZE + 1));
-  forged->PacketSize = PACKET_SIZE + 1;  // wraps nothing: 32769 fits the field
-  forged->PacketType = 1;
-  EXPECT_FALSE(f.Client.Send(*forged));
-  std::free(forged);
+  std::vector<uint8_t> forged(wire::kMaxPacketSize + 1, 'F');
+  wire::Write16(forged.data(), uint16_t(forged.size()));  // wraps nothing: 32769 fits the field
+  forged[2] = 1;
+  EXPECT_FALSE(f.Client.Send(wire::TPacket(forged.data())));
   EXPECT_EQ(trace.Matching("TSuperSocketClient.Send - PacketSize(32769)").size(), 1u);
 }
 
@@ -135,7 +139,7 @@ TEST_F(SuperSocketClient, ServerThatVanishesIsReportedOnceAndReconnectWorks) {
   Peer.Close();
   ASSERT_TRUE(f.Log.WaitFor("disconnected"));
   EXPECT_FALSE(f.Client.Connected());
-  EXPECT_FALSE(f.Client.Send(IdlePacket()));
+  EXPECT_FALSE(f.Client.Send(wire::IdlePacket()));
 
   f.Client.Connect("127.0.0.1", Peer.Port());
   ASSERT_TRUE(Peer.Accept());
@@ -175,7 +179,7 @@ TEST_F(SuperSocketClient, NothingFiresAfterTerminate) {
   ConnectTo(f);
   f.Client.Terminate();
   EXPECT_TRUE(Peer.WaitClosed());
-  EXPECT_FALSE(f.Client.Send(IdlePacket()));
+  EXPECT_FALSE(f.Client.Send(wire::IdlePacket()));
   f.Client.Connect("127.0.0.1", Peer.Port());
   EXPECT_FALSE(Peer.Accept(200ms));
   EXPECT_EQ(f.Log.Events(), (std::vector<std::string>{"connected"}));

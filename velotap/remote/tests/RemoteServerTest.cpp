@@ -17,7 +17,7 @@
 #include <TraceCapture.h>
 #include <foundation/Dispatcher.h>
 #include <tessel/TesselDecoder.h>
-#include <tessel/TesselUtils.h>
+#include <wire/ScreenFrame.h>
 #include <velotap/remote/RemoteServer.h>
 #include <velotap/remote/VirtualKeys.h>
 
@@ -25,11 +25,16 @@
 #include "TestDisplay.h"
 
 namespace velotap {
+
+using wire::TEventLog;
+using wire::TTestPeer;
+using wire::WireHeader;
+using wire::WirePacket;
 namespace {
 
 using std::chrono::milliseconds;
 
-constexpr uint8_t kAskTessel = tessel::ftAskTessel;
+constexpr uint8_t kAskTessel = wire::ftAskTessel;
 
 std::string Sentinel() { return "release z"; }
 bool IsSentinel(const std::string& ALine) { return ALine == Sentinel(); }
@@ -50,12 +55,12 @@ class RelayedStudentTest : public ::testing::Test {
 
   // Puts the pointer at a point through the link and waits until it is there.
   void PointerAt(TRecorder& ARecorder, int AX, int AY) {
-    FViewer->Send(relay::rcCursorPos, MousePayload(0, AX, AY));
+    FViewer->Send(wire::rcCursorPos, MousePayload(0, AX, AY));
     PumpUntil([&] { return ARecorder.Pointer() == std::make_pair(AX, AY); });
   }
   void TypeSentinel() {
-    FViewer->Send(relay::rcKeyDown, KeyPayload('Z'));
-    FViewer->Send(relay::rcKeyUp, KeyPayload('Z'));
+    FViewer->Send(wire::rcKeyDown, KeyPayload('Z'));
+    FViewer->Send(wire::rcKeyUp, KeyPayload('Z'));
   }
 
   TRelayProcess FRelay;
@@ -68,8 +73,8 @@ class RelayedStudentTest : public ::testing::Test {
 TEST_F(RelayedStudentTest, CursorPositionPutsThePointerThere) {
   TRecorder recorder(TestDisplay());
   ASSERT_TRUE(recorder.Ok());
-  ASSERT_EQ(MousePayload(0, 100, 200).size() + 3, size_t(relay::kMousePacketSize));
-  FViewer->Send(relay::rcCursorPos, MousePayload(0, 100, 200));
+  ASSERT_EQ(MousePayload(0, 100, 200).size() + 3, size_t(wire::kMousePacketSize));
+  FViewer->Send(wire::rcCursorPos, MousePayload(0, 100, 200));
   const std::vector<std::string> events = recorder.Collect([](const std::string& ALine) { return ALine == "motion 100,200"; });
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), "motion 100,200");
@@ -80,18 +85,18 @@ TEST_F(RelayedStudentTest, KeysTypeAWordWithShiftForTheCapital) {
   TRecorder recorder(TestDisplay());
   ASSERT_TRUE(recorder.Ok());
   const uint16_t shift = 0x10;
-  for (auto [type, key] : std::vector<std::pair<uint8_t, uint16_t>>{{relay::rcKeyDown, shift},
-                                                                    {relay::rcKeyDown, 'H'},
-                                                                    {relay::rcKeyUp, 'H'},
-                                                                    {relay::rcKeyUp, shift},
-                                                                    {relay::rcKeyDown, 'I'},
-                                                                    {relay::rcKeyUp, 'I'},
-                                                                    {relay::rcKeyDown, 0x20},
-                                                                    {relay::rcKeyUp, 0x20},
-                                                                    {relay::rcKeyDown, '4'},
-                                                                    {relay::rcKeyUp, '4'},
-                                                                    {relay::rcKeyDown, 0xBF},
-                                                                    {relay::rcKeyUp, 0xBF}})
+  for (auto [type, key] : std::vector<std::pair<uint8_t, uint16_t>>{{wire::rcKeyDown, shift},
+                                                                    {wire::rcKeyDown, 'H'},
+                                                                    {wire::rcKeyUp, 'H'},
+                                                                    {wire::rcKeyUp, shift},
+                                                                    {wire::rcKeyDown, 'I'},
+                                                                    {wire::rcKeyUp, 'I'},
+                                                                    {wire::rcKeyDown, 0x20},
+                                                                    {wire::rcKeyUp, 0x20},
+                                                                    {wire::rcKeyDown, '4'},
+                                                                    {wire::rcKeyUp, '4'},
+                                                                    {wire::rcKeyDown, 0xBF},
+                                                                    {wire::rcKeyUp, 0xBF}})
     FViewer->Send(type, KeyPayload(key));
   const std::vector<std::string> events =
       recorder.Collect([](const std::string& ALine) { return ALine == "release slash"; });
@@ -133,8 +138,8 @@ TEST_F(RelayedStudentTest, EveryKindOfKeyReachesTheWindowAsItsKeysym) {
   ASSERT_TRUE(recorder.Ok());
   std::vector<std::string> expected;
   for (const TRow& row : rows) {
-    FViewer->Send(relay::rcKeyDown, KeyPayload(row.VirtualKey));
-    FViewer->Send(relay::rcKeyUp, KeyPayload(row.VirtualKey));
+    FViewer->Send(wire::rcKeyDown, KeyPayload(row.VirtualKey));
+    FViewer->Send(wire::rcKeyUp, KeyPayload(row.VirtualKey));
     expected.push_back(std::string("press ") + XKeysymToString(row.Expected));
     expected.push_back(std::string("release ") + XKeysymToString(row.Expected));
   }
@@ -157,24 +162,24 @@ TEST_F(RelayedStudentTest, MouseFlagsBecomePointerAndButtonEvents) {
     std::vector<std::string> Expected;
   };
   const std::vector<TRow> rows{
-      {"left click at the absolute top-left corner", relay::rcMouseEvent, relay::mfMove | relay::mfAbsolute | relay::mfLeftDown | relay::mfLeftUp, 0, 0,
+      {"left click at the absolute top-left corner", wire::rcMouseEvent, wire::mfMove | wire::mfAbsolute | wire::mfLeftDown | wire::mfLeftUp, 0, 0,
        {"motion 0,0", "button 1 down", "button 1 up"}},
-      {"absolute bottom-right corner", relay::rcMouseEvent, relay::mfMove | relay::mfAbsolute, relay::kAbsoluteRange, relay::kAbsoluteRange,
+      {"absolute bottom-right corner", wire::rcMouseEvent, wire::mfMove | wire::mfAbsolute, wire::kAbsoluteRange, wire::kAbsoluteRange,
        {"motion 639,479"}},
-      {"absolute middle", relay::rcMouseEvent2, relay::mfMove | relay::mfAbsolute, 16384, 49152, {"motion 160,359"}},
-      {"relative move in pixels", relay::rcMouseEvent, relay::mfMove, 10, -5, {"motion 310,195"}},
-      {"right button", relay::rcMouseEvent, relay::mfRightDown | relay::mfRightUp, 0, 0, {"button 3 down", "button 3 up"}},
-      {"middle button held", relay::rcMouseEvent2, relay::mfMiddleDown, 0, 0, {"button 2 down"}},
-      {"middle button let go", relay::rcMouseEvent2, relay::mfMiddleUp, 0, 0, {"button 2 up"}},
-      {"first extra button", relay::rcMouseEvent, relay::mfXDown | relay::mfXUp, 1, 0, {"button 8 down", "button 8 up"}},
-      {"second extra button", relay::rcMouseEvent, relay::mfXDown | relay::mfXUp, 2, 0, {"button 9 down", "button 9 up"}},
-      {"wheel two notches away from the user", relay::rcMouseEvent, relay::mfWheel, 2 * relay::kWheelDelta, 0,
+      {"absolute middle", wire::rcMouseEvent2, wire::mfMove | wire::mfAbsolute, 16384, 49152, {"motion 160,359"}},
+      {"relative move in pixels", wire::rcMouseEvent, wire::mfMove, 10, -5, {"motion 310,195"}},
+      {"right button", wire::rcMouseEvent, wire::mfRightDown | wire::mfRightUp, 0, 0, {"button 3 down", "button 3 up"}},
+      {"middle button held", wire::rcMouseEvent2, wire::mfMiddleDown, 0, 0, {"button 2 down"}},
+      {"middle button let go", wire::rcMouseEvent2, wire::mfMiddleUp, 0, 0, {"button 2 up"}},
+      {"first extra button", wire::rcMouseEvent, wire::mfXDown | wire::mfXUp, 1, 0, {"button 8 down", "button 8 up"}},
+      {"second extra button", wire::rcMouseEvent, wire::mfXDown | wire::mfXUp, 2, 0, {"button 9 down", "button 9 up"}},
+      {"wheel two notches away from the user", wire::rcMouseEvent, wire::mfWheel, 2 * wire::kWheelDelta, 0,
        {"button 4 down", "button 4 up", "button 4 down", "button 4 up"}},
-      {"wheel one notch toward the user", relay::rcMouseEvent, relay::mfWheel, -relay::kWheelDelta, 0, {"button 5 down", "button 5 up"}},
-      {"wheel less than a notch", relay::rcMouseEvent, relay::mfWheel, 30, 0, {"button 4 down", "button 4 up"}},
-      {"horizontal wheel to the right", relay::rcMouseEvent, relay::mfHWheel, relay::kWheelDelta, 0, {"button 7 down", "button 7 up"}},
-      {"horizontal wheel to the left", relay::rcMouseEvent, relay::mfHWheel, -relay::kWheelDelta, 0, {"button 6 down", "button 6 up"}},
-      {"a move with the wheel flag carries no wheel amount", relay::rcMouseEvent, relay::mfMove | relay::mfWheel, 5, 5, {"motion 305,205"}},
+      {"wheel one notch toward the user", wire::rcMouseEvent, wire::mfWheel, -wire::kWheelDelta, 0, {"button 5 down", "button 5 up"}},
+      {"wheel less than a notch", wire::rcMouseEvent, wire::mfWheel, 30, 0, {"button 4 down", "button 4 up"}},
+      {"horizontal wheel to the right", wire::rcMouseEvent, wire::mfHWheel, wire::kWheelDelta, 0, {"button 7 down", "button 7 up"}},
+      {"horizontal wheel to the left", wire::rcMouseEvent, wire::mfHWheel, -wire::kWheelDelta, 0, {"button 6 down", "button 6 up"}},
+      {"a move with the wheel flag carries no wheel amount", wire::rcMouseEvent, wire::mfMove | wire::mfWheel, 5, 5, {"motion 305,205"}},
   };
   TRecorder recorder(TestDisplay());
   ASSERT_TRUE(recorder.Ok());
@@ -208,7 +213,7 @@ TEST_F(RelayedStudentTest, ABatchAfterTheAskDecodesToTheScreen) {
     std::optional<TWirePacket> packet = FViewer->Next();
     ASSERT_TRUE(packet.has_value()) << "the batch ended early after " << frames << " frames";
     std::string frame = WireHeader(uint32_t(packet->Data.size() + 3), packet->Type) + packet->Data;
-    ASSERT_LE(frame.size(), size_t(tessel::kMaxFrameSize));
+    ASSERT_LE(frame.size(), size_t(wire::kMaxFrameSize));
     ASSERT_TRUE(decoder.Feed(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
     ++frames;
   }
@@ -270,7 +275,7 @@ TEST(RemoteServerTest, AnEventStillOnItsWayWhenTheLinkIsFreedIsDropped) {
   student->OnPeerConnected = [&](TRemoteServer&) { ++raised; };
   student->Connect("127.0.0.1", relay.Port());
   ASSERT_TRUE(relay.Accept());
-  relay.Write(WirePacket(relay::rcConnectionID, NumberPayload(5)) + WirePacket(relay::rcPeerConnected, ""));
+  relay.Write(WirePacket(wire::rcConnectionID, NumberPayload(5)) + WirePacket(wire::rcPeerConnected, ""));
   // The number is stored on the I/O thread before the events are handed to the main thread, which
   // has not run them yet: a new accepted request frees the link now.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -302,7 +307,7 @@ class OwnRelayTest : public ::testing::Test {
       if (header.size() < 3) return std::nullopt;
       const size_t size = uint8_t(header[0]) | size_t(uint8_t(header[1])) << 8;
       TWirePacket packet{uint8_t(header[2]), FRelay.Read(size - 3, ATimeout)};
-      if (packet.Type != IDLE_PACKET_TYPE) return packet;
+      if (packet.Type != wire::kIdlePacketType) return packet;
     }
   }
   // The frames of one batch, up to and with its end.
@@ -310,7 +315,7 @@ class OwnRelayTest : public ::testing::Test {
     std::vector<TWirePacket> frames;
     while (std::optional<TWirePacket> frame = Next()) {
       frames.push_back(*frame);
-      if (frame->Type == tessel::ftFrameEnd) break;
+      if (frame->Type == wire::ftFrameEnd) break;
     }
     return frames;
   }
@@ -321,10 +326,10 @@ class OwnRelayTest : public ::testing::Test {
 };
 
 TEST_F(OwnRelayTest, ControlPacketsReachTheMainThreadInOrder) {
-  FRelay.Write(WirePacket(relay::rcConnectionID, NumberPayload(123456)));
-  FRelay.Write(WirePacket(relay::rcPeerConnectError, ""));
-  FRelay.Write(WirePacket(relay::rcPeerConnected, ""));
-  FRelay.Write(WirePacket(relay::rcPeerDisconnected, ""));
+  FRelay.Write(WirePacket(wire::rcConnectionID, NumberPayload(123456)));
+  FRelay.Write(WirePacket(wire::rcPeerConnectError, ""));
+  FRelay.Write(WirePacket(wire::rcPeerConnected, ""));
+  FRelay.Write(WirePacket(wire::rcPeerDisconnected, ""));
   ASSERT_TRUE(PumpUntil([&] { return FEvents.size() == 4; }));
   EXPECT_EQ(FEvents, (std::vector<std::string>{"number 123456", "peer connect error", "peer connected",
                                                "peer disconnected"}));
@@ -335,18 +340,18 @@ TEST_F(OwnRelayTest, NothingIsSentBeforeAJoinAndEveryJoinStartsAFreshCompressor)
   FRelay.Write(WirePacket(kAskTessel, ""));
   EXPECT_FALSE(Next(milliseconds(500)).has_value());
 
-  FRelay.Write(WirePacket(relay::rcPeerConnected, ""));
+  FRelay.Write(WirePacket(wire::rcPeerConnected, ""));
   FRelay.Write(WirePacket(kAskTessel, ""));
   const std::vector<TWirePacket> first = Batch();
   ASSERT_GE(first.size(), 3u);
-  EXPECT_EQ(first.front().Type, tessel::ftFrameStart);
+  EXPECT_EQ(first.front().Type, wire::ftFrameStart);
   FRelay.Write(WirePacket(kAskTessel, ""));
   const std::vector<TWirePacket> unchanged = Batch();
   ASSERT_FALSE(unchanged.empty());
   EXPECT_LT(unchanged.size(), first.size());
 
   // A second join: the new compressor knows nothing of what was sent and sends the whole screen.
-  FRelay.Write(WirePacket(relay::rcPeerConnected, ""));
+  FRelay.Write(WirePacket(wire::rcPeerConnected, ""));
   FRelay.Write(WirePacket(kAskTessel, ""));
   const std::vector<TWirePacket> again = Batch();
   EXPECT_EQ(again.size(), first.size());
@@ -355,7 +360,7 @@ TEST_F(OwnRelayTest, NothingIsSentBeforeAJoinAndEveryJoinStartsAFreshCompressor)
 TEST_F(OwnRelayTest, BadInputIsIgnoredAndTraced) {
   TRecorder recorder(TestDisplay());
   ASSERT_TRUE(recorder.Ok());
-  FRelay.Write(WirePacket(relay::rcCursorPos, MousePayload(0, 50, 60)));
+  FRelay.Write(WirePacket(wire::rcCursorPos, MousePayload(0, 50, 60)));
   ASSERT_TRUE(PumpUntil([&] { return recorder.Pointer() == std::make_pair(50, 60); }));
   recorder.Collect([](const std::string& ALine) { return ALine == "motion 50,60"; }, milliseconds(300));
 
@@ -366,29 +371,29 @@ TEST_F(OwnRelayTest, BadInputIsIgnoredAndTraced) {
     const char* Trace;
   };
   const std::vector<TRow> rows{
-      {"connection number cut short", WirePacket(relay::rcConnectionID, "abc"), "packet 101 of 6 bytes"},
-      {"key press without its code", WirePacket(relay::rcKeyDown, "A"), "packet 106 of 4 bytes"},
-      {"key release with nothing", WirePacket(relay::rcKeyUp, ""), "packet 107 of 3 bytes"},
-      {"mouse event cut short", WirePacket(relay::rcMouseEvent, MousePayload(relay::mfLeftDown, 0, 0).substr(0, 9)),
+      {"connection number cut short", WirePacket(wire::rcConnectionID, "abc"), "packet 101 of 6 bytes"},
+      {"key press without its code", WirePacket(wire::rcKeyDown, "A"), "packet 106 of 4 bytes"},
+      {"key release with nothing", WirePacket(wire::rcKeyUp, ""), "packet 107 of 3 bytes"},
+      {"mouse event cut short", WirePacket(wire::rcMouseEvent, MousePayload(wire::mfLeftDown, 0, 0).substr(0, 9)),
        "packet 108 of 12 bytes"},
-      {"second mouse event without coordinates", WirePacket(relay::rcMouseEvent2, KeyPayload(relay::mfLeftDown)),
+      {"second mouse event without coordinates", WirePacket(wire::rcMouseEvent2, KeyPayload(wire::mfLeftDown)),
        "packet 110 of 5 bytes"},
-      {"cursor position cut short", WirePacket(relay::rcCursorPos, MousePayload(0, 1, 1).substr(0, 8)),
+      {"cursor position cut short", WirePacket(wire::rcCursorPos, MousePayload(0, 1, 1).substr(0, 8)),
        "packet 109 of 11 bytes"},
-      {"unknown key code", WirePacket(relay::rcKeyDown, KeyPayload(0x07)), "unknown key code 0x0007"},
-      {"unknown key code in the high range", WirePacket(relay::rcKeyUp, KeyPayload(0xFF)), "unknown key code 0x00FF"},
-      {"cursor right of the screen", WirePacket(relay::rcCursorPos, MousePayload(0, kTestScreenWidth, 10)),
+      {"unknown key code", WirePacket(wire::rcKeyDown, KeyPayload(0x07)), "unknown key code 0x0007"},
+      {"unknown key code in the high range", WirePacket(wire::rcKeyUp, KeyPayload(0xFF)), "unknown key code 0x00FF"},
+      {"cursor right of the screen", WirePacket(wire::rcCursorPos, MousePayload(0, kTestScreenWidth, 10)),
        "position (640, 10) off the screen"},
-      {"cursor above the screen", WirePacket(relay::rcCursorPos, MousePayload(0, 10, -1)),
+      {"cursor above the screen", WirePacket(wire::rcCursorPos, MousePayload(0, 10, -1)),
        "position (10, -1) off the screen"},
-      {"absolute move beyond the range", WirePacket(relay::rcMouseEvent, MousePayload(relay::mfMove | relay::mfAbsolute, 70000, 10)),
+      {"absolute move beyond the range", WirePacket(wire::rcMouseEvent, MousePayload(wire::mfMove | wire::mfAbsolute, 70000, 10)),
        "absolute position (70000, 10) off the screen"},
-      {"click at a negative absolute point", WirePacket(relay::rcMouseEvent, MousePayload(relay::mfMove | relay::mfAbsolute | relay::mfLeftDown, -5, 0)),
+      {"click at a negative absolute point", WirePacket(wire::rcMouseEvent, MousePayload(wire::mfMove | wire::mfAbsolute | wire::mfLeftDown, -5, 0)),
        "absolute position (-5, 0) off the screen"},
   };
   for (const TRow& row : rows) FRelay.Write(row.Packet);
-  FRelay.Write(WirePacket(relay::rcKeyDown, KeyPayload('Z')));
-  FRelay.Write(WirePacket(relay::rcKeyUp, KeyPayload('Z')));
+  FRelay.Write(WirePacket(wire::rcKeyDown, KeyPayload('Z')));
+  FRelay.Write(WirePacket(wire::rcKeyUp, KeyPayload('Z')));
   EXPECT_EQ(recorder.Collect(IsSentinel), (std::vector<std::string>{"press z", Sentinel()}));
   EXPECT_EQ(recorder.Pointer(), std::make_pair(50, 60));
   EXPECT_EQ(FStudent.ConnectionID(), -1);
@@ -401,9 +406,9 @@ TEST_F(OwnRelayTest, WithoutADisplayInputAndFramesAreDroppedWithATrace) {
   foundation::TTraceCapture trace;
   const std::string display = TestDisplay();
   ::setenv("DISPLAY", ":9999", 1);
-  FRelay.Write(WirePacket(relay::rcKeyDown, KeyPayload('A')));
-  FRelay.Write(WirePacket(relay::rcCursorPos, MousePayload(0, 10, 10)));
-  FRelay.Write(WirePacket(relay::rcPeerConnected, ""));
+  FRelay.Write(WirePacket(wire::rcKeyDown, KeyPayload('A')));
+  FRelay.Write(WirePacket(wire::rcCursorPos, MousePayload(0, 10, 10)));
+  FRelay.Write(WirePacket(wire::rcPeerConnected, ""));
   FRelay.Write(WirePacket(kAskTessel, ""));
   const bool nothingSent = !Next(milliseconds(800)).has_value();
   ::setenv("DISPLAY", display.c_str(), 1);

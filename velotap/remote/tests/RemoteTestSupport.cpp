@@ -45,9 +45,9 @@ std::string NumberPayload(int32_t ANumber) {
 }
 
 TViewer::TViewer(int ARelayPort) {
-  FSocket.OnReceived = [this](TSuperSocketClient&, const TPacket& APacket) {
+  FSocket.OnReceived = [this](TSuperSocketClient&, wire::TPacket APacket) {
     std::scoped_lock lock(FMutex);
-    FPackets.push_back({APacket.PacketType, std::string(static_cast<const char*>(APacket.Data()),
+    FPackets.push_back({APacket.Type(), std::string(reinterpret_cast<const char*>(APacket.Data()),
                                                          size_t(APacket.DataSize()))});
     FArrived.notify_all();
   };
@@ -77,8 +77,8 @@ bool TViewer::Join(int32_t ANumber) {
 }
 
 void TViewer::Send(uint8_t AType, const std::string& APayload) {
-  TPacketPtr packet = GetPacket(AType, APayload.data(), int32_t(APayload.size()));
-  FSocket.Send(*packet);
+  const auto packet = wire::TPacketBuffer::Make(AType, APayload);
+  FSocket.Send(packet->View());
 }
 
 std::optional<TWirePacket> TViewer::Next(std::chrono::milliseconds ATimeout) {

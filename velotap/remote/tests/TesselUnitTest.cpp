@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -7,7 +9,7 @@
 
 #include <TraceCapture.h>
 #include <tessel/TesselDecoder.h>
-#include <tessel/TesselUtils.h>
+#include <wire/ScreenFrame.h>
 #include <velotap/remote/TesselUnit.h>
 
 #include "RemoteTestSupport.h"
@@ -22,18 +24,16 @@ struct TFrames {
   std::condition_variable Changed;
   std::vector<std::string> List;
 
-  void Add(const tessel::TFrameBase& AFrame) {
+  void Add(wire::TPacket AFrame) {
     std::scoped_lock lock(Mutex);
-    // A copy of the size: frames lie one after another, so the field need not be aligned.
-    const size_t size = AFrame.Size;
-    List.emplace_back(reinterpret_cast<const char*>(&AFrame), size);
+    List.emplace_back(reinterpret_cast<const char*>(AFrame.Bytes()), AFrame.Size());
     Changed.notify_all();
   }
   // Waits for the end of a batch.
   bool WaitBatchEnd(std::chrono::milliseconds ATimeout = std::chrono::seconds(10)) {
     std::unique_lock lock(Mutex);
     return Changed.wait_for(lock, ATimeout, [&] {
-      return !List.empty() && uint8_t(List.back()[2]) == tessel::ftFrameEnd;
+      return !List.empty() && uint8_t(List.back()[2]) == wire::ftFrameEnd;
     });
   }
   size_t Count() {
@@ -44,7 +44,7 @@ struct TFrames {
 
 TEST(TesselUnitTest, ExecuteBeforePrepareSendsNothingThenABatchCoversTheMonitor) {
   TFrames frames;
-  TTesselUnit unit([&](TTesselUnit&, const tessel::TFrameBase& AFrame) { frames.Add(AFrame); });
+  TTesselUnit unit([&](TTesselUnit&, wire::TPacket AFrame) { frames.Add(AFrame); });
   unit.Execute();
   EXPECT_FALSE(frames.WaitBatchEnd(std::chrono::milliseconds(300)));
   EXPECT_EQ(frames.Count(), 0u);
@@ -63,12 +63,25 @@ TEST(TesselUnitTest, ExecuteBeforePrepareSendsNothingThenABatchCoversTheMonitor)
 TEST(TesselUnitTest, AFailedPrepareIsTracedAndTheWorkerGoesOn) {
   foundation::TTraceCapture trace;
   TFrames frames;
-  TTesselUnit unit([&](TTesselUnit&, const tessel::TFrameBase& AFrame) { frames.Add(AFrame); });
+  TTesselUnit unit([&](TTesselUnit&, wire::TPacket AFrame) { frames.Add(AFrame); });
   unit.Prepare(7);  // the test's X server has one monitor
   unit.Prepare(0);
   unit.Execute();
   ASSERT_TRUE(frames.WaitBatchEnd());
   EXPECT_EQ(trace.Matching("TTesselUnit.do_execute - there is no monitor 7").size(), 1u);
+}
+
+TEST(TesselUnitTest, NoRequestRunsOnceTheWorkerIsStopped) {
+  TFrames frames;
+  TTesselUnit unit([&](TTesselUnit&, wire::TPacket AFrame) { frames.Add(AFrame); });
+  unit.Prepare(0);
+  unit.Execute();
+  ASSERT_TRUE(frames.WaitBatchEnd());
+  unit.TerminateAndWait();
+  const size_t sent = frames.Count();
+  unit.Execute();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(frames.Count(), sent);
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include "TestPeer.h"
 
 namespace velotap {
+
+using wire::TEventLog;
+using wire::TTestPeer;
+using wire::WireHeader;
+using wire::WirePacket;
 namespace {
 
 using foundation::TJsonData;
@@ -19,7 +24,7 @@ struct TextClient : ::testing::Test {
     Client.OnSocketConnected = [this] { Log.Add("SocketConnected"); };
     Client.OnSocketDisconnected = [this] { Log.Add("SocketDisconnected"); };
     Client.OnSocketIsNotConnected = [this] { Log.Add("SocketIsNotConnected"); };
-    Client.OnMessage = [this](const TJsonData& AMessage) { Log.Add(AMessage.Text()); };
+    Client.OnMessage = [this](const wire::TTextMessage& AMessage) { Log.Add(AMessage.Json.Text()); };
   }
   void ConnectAs(int32_t AConnectionID) {
     Client.Connect("127.0.0.1", Peer.Port());
@@ -96,7 +101,7 @@ TEST_F(TextClient, SendersWriteTheirBodiesMemberByMember) {
     EXPECT_EQ(parsed.GetNames(2), "tag");
     EXPECT_EQ(parsed.GetValues("user_id"), type == 1 ? "s \"q\"" : "kim");
     EXPECT_EQ(parsed.GetValues("user_pw"), type == 1 ? "" : "p\\w");
-    EXPECT_EQ(parsed.GetIntegers("tag") % kLoginTagModulus, 5);
+    EXPECT_EQ(parsed.GetIntegers("tag") % wire::kLoginTagModulus, 5);
   }
 }
 
@@ -162,15 +167,15 @@ TEST_F(TextClient, ConnectionLossIsReportedOncePerConnect) {
 }
 
 TEST(TextClientLoginTag, RepeatsTheConnectionNumberBelowTheModulus) {
-  for (int32_t id : {0, 1, 5, kLoginTagModulus - 1, kLoginTagModulus, 123456789, -7}) {
+  for (int32_t id : {0, 1, 5, wire::kLoginTagModulus - 1, wire::kLoginTagModulus, 123456789, -7}) {
     // R * M + (id rem M), the remainder taking the sign of the id.
-    const int32_t high = TTextClient::LoginTag(id) - id % kLoginTagModulus;
-    EXPECT_EQ(high % kLoginTagModulus, 0) << id;
-    EXPECT_GE(high / kLoginTagModulus, 0) << id;
-    EXPECT_LT(high / kLoginTagModulus, kLoginTagModulus) << id;
+    const int32_t high = TTextClient::LoginTag(id) - id % wire::kLoginTagModulus;
+    EXPECT_EQ(high % wire::kLoginTagModulus, 0) << id;
+    EXPECT_GE(high / wire::kLoginTagModulus, 0) << id;
+    EXPECT_LT(high / wire::kLoginTagModulus, wire::kLoginTagModulus) << id;
   }
   std::set<int32_t> highs;
-  for (int i = 0; i < 20; ++i) highs.insert(TTextClient::LoginTag(5) / kLoginTagModulus);
+  for (int i = 0; i < 20; ++i) highs.insert(TTextClient::LoginTag(5) / wire::kLoginTagModulus);
   EXPECT_GT(highs.size(), 1u) << "the high part changes between logins";
 }
 

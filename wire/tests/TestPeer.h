@@ -15,7 +15,7 @@
 
 #include <asio.hpp>
 
-namespace velotap {
+namespace wire {
 
 class TTestPeer {
  public:
@@ -59,4 +59,4 @@ class TEventLog {
   std::vector<std::string> FEvents;
 };
 
-}  // namespace velotap
+}  // namespace wire

@@ -19,11 +19,14 @@
 // screen scaled from 0 to kAbsoluteRange. Without mfMove, X carries the wheel's amount for mfWheel
 // and mfHWheel (kWheelDelta per notch, positive away from the user or to the right), and the extra
 // button (1 or 2) for mfXDown and mfXUp.
-// Threading: constants only.
+// Threading: constants and pure functions.
 
 #include <cstdint>
+#include <vector>
 
-namespace relay {
+#include "Packet.h"
+
+namespace wire {
 
 enum TRelayPacket : uint8_t {
   rcConnectionID = 101,
@@ -63,4 +66,30 @@ inline constexpr int32_t kWheelDelta = 120;
 // Absolute coordinates span the screen from 0 to this value.
 inline constexpr int32_t kAbsoluteRange = 65535;
 
-}  // namespace relay
+// The smallest packet (header included) a relay packet type needs to be acted on; the header alone
+// for the types without a payload and for the screen stream's.
+int32_t RelayPacketMinSize(uint8_t AType);
+// Types 106 to 110: input, which only a viewer may send.
+inline bool IsRelayInput(uint8_t AType) { return AType >= rcKeyDown && AType <= rcMouseEvent2; }
+
+// The packets as they go on the wire.
+std::vector<uint8_t> SignalPacket(TRelayPacket AType);  // the header alone (103 to 105)
+std::vector<uint8_t> NumberPacket(TRelayPacket AType, int32_t ANumber);
+std::vector<uint8_t> KeyPacket(TRelayPacket AType, uint16_t AVirtualKey);
+std::vector<uint8_t> MousePacket(uint16_t AFlags, int32_t AX, int32_t AY);
+// The two bytes of flags go as zero.
+std::vector<uint8_t> CursorPacket(int32_t AX, int32_t AY);
+
+// The fields of a packet at least RelayPacketMinSize(type) long.
+inline int32_t PacketNumber(TPacket APacket) { return ReadInt32(APacket.Data()); }
+inline uint16_t PacketKey(TPacket APacket) { return Read16(APacket.Data()); }
+struct TMouseFields {
+  uint16_t Flags = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+inline TMouseFields PacketMouse(TPacket APacket) {
+  return {Read16(APacket.Data()), ReadInt32(APacket.Data() + 2), ReadInt32(APacket.Data() + 6)};
+}
+
+}  // namespace wire

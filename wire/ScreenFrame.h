@@ -20,11 +20,14 @@
 //                 must inflate every deflated piece of a batch in order: once one is lost or refused,
 //                 the later deflated pieces of that batch cannot be rebuilt and are refused too.
 //   ftFrameEnd    none: the batch is complete
-// Threading: constants only.
+// Threading: constants and pure functions.
 
 #include <cstdint>
+#include <vector>
 
-namespace tessel {
+#include "LittleEndian.h"
+
+namespace wire {
 
 enum TFrameType : uint8_t {
   ftVideo320 = 0,
@@ -52,28 +55,12 @@ inline constexpr int kFrameStartSize = 11;
 // deflate stream's worst-case growth the frame still fits in kMaxFrameSize.
 inline constexpr int kMaxPackedSize = 28000;
 
-#pragma pack(push, 1)
-struct TFrameBase {
-  uint16_t Size;
-  TFrameType FrameType;
-};
-struct TFrameStart {
-  TFrameBase Base;
-  uint16_t Width;
-  uint16_t Height;
-  uint32_t Batch;
-};
-#pragma pack(pop)
-static_assert(sizeof(TFrameBase) == kFrameHeaderSize);
-static_assert(sizeof(TFrameStart) == kFrameStartSize);
+// A frame of the header alone.
+inline std::vector<uint8_t> HeaderFrame(TFrameType AType) {
+  std::vector<uint8_t> bytes(kFrameHeaderSize);
+  Write16(bytes.data(), uint16_t(kFrameHeaderSize));
+  bytes[2] = AType;
+  return bytes;
+}
 
-using PFrameBase = TFrameBase*;
-
-// Ready-made header-only frames.
-inline constexpr TFrameBase FrameEnd{kFrameHeaderSize, ftFrameEnd};
-inline constexpr TFrameBase NeedNext{kFrameHeaderSize, ftNeedNext};
-inline constexpr TFrameBase EndOfTessel{kFrameHeaderSize, ftEndOfTessel};
-inline constexpr TFrameBase AskTessel{kFrameHeaderSize, ftAskTessel};
-inline constexpr TFrameStart FrameStartHeader{{kFrameStartSize, ftFrameStart}, 0, 0, 0};
-
-}  // namespace tessel
+}  // namespace wire

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-namespace velotap {
+namespace wire {
 
-enum class TPacketType : uint8_t {
+enum class TTextPacket : uint8_t {
   ptNone,
   ptLoginStudent,
   ptLoginTeacher,
@@ -54,16 +54,16 @@ enum class TPacketType : uint8_t {
   ptChatHistoryEnd,
 };
 
-inline constexpr uint8_t kLastPacketType = uint8_t(TPacketType::ptChatHistoryEnd);
+inline constexpr uint8_t kLastTextPacket = uint8_t(TTextPacket::ptChatHistoryEnd);
 
 // The message code of a type: its enumeration name without "pt"; empty for ptNone and for bytes
 // that name no type.
-std::string PacketTypeName(uint8_t AType);
+std::string TextPacketName(uint8_t AType);
 // The type of a code, ptNone when no type has that name.
-TPacketType PacketTypeOf(const std::string& ACode);
+TTextPacket TextPacketOf(const std::string& ACode);
 
 // The login tag is R * M + (connection number rem M) with a fresh random R below M; the server
 // accepts a login only when the low part repeats the number it gave the connection.
 inline constexpr int32_t kLoginTagModulus = 32768;
 
-}  // namespace velotap
+}  // namespace wire

@@ -6,7 +6,7 @@
 
 #include <foundation/Trace.h>
 
-namespace velotap {
+namespace wire {
 
 namespace {
 constexpr int32_t kGrowStep = 524288;
@@ -20,10 +20,6 @@ void TPacketReader::Clear() {
   FCapacity = 0;
   FOffsetPtr = nullptr;
   FBroken = false;
-}
-
-int32_t TPacketReader::SizeAtOffset() const {
-  return int32_t(FOffsetPtr[0]) | (int32_t(FOffsetPtr[1]) << 8);
 }
 
 void TPacketReader::Write(const std::string& AID, const void* AData, int32_t ASize) {
@@ -47,16 +43,16 @@ void TPacketReader::Write(const std::string& AID, const void* AData, int32_t ASi
   VerifyPacket(AID);
 }
 
-bool TPacketReader::canRead() const {
+bool TPacketReader::CanRead() const {
   if (!FBuffer || FBufferSize < 2) return false;
   const int32_t size = SizeAtOffset();
   // A size below the header would never advance the read position; VerifyPacket drops it.
-  return size >= PACKET_HEADER_SIZE && size <= PACKET_SIZE && FBufferSize >= size;
+  return size >= kPacketHeaderSize && size <= kMaxPacketSize && FBufferSize >= size;
 }
 
-PPacket TPacketReader::Read() {
-  if (!canRead()) return nullptr;
-  auto* packet = reinterpret_cast<PPacket>(FOffsetPtr);
+std::optional<TPacket> TPacketReader::Read() {
+  if (!CanRead()) return std::nullopt;
+  const TPacket packet(FOffsetPtr);
   const int32_t size = SizeAtOffset();
   FBufferSize -= size;
   FOffset += size;
@@ -69,12 +65,12 @@ PPacket TPacketReader::Read() {
 void TPacketReader::VerifyPacket(const std::string& AID) {
   if (!FBuffer || FBufferSize < 2) return;
   const int32_t size = SizeAtOffset();
-  if (size > PACKET_SIZE) {
+  if (size > kMaxPacketSize) {
     // Judged from the header alone: waiting for up to 64 KiB that will be thrown away anyway would
     // only let a peer that sends garbage hold the connection.
     foundation::Trace(foundation::Format("TPacketReader.VerifyPacket (%s) - PacketPtr.Size(%d) > PACKET_SIZE",
                                          AID.c_str(), size));
-  } else if (size < PACKET_HEADER_SIZE) {
+  } else if (size < kPacketHeaderSize) {
     foundation::Trace(foundation::Format("TPacketReader.VerifyPacket (%s) - PacketPtr.Size(%d) < 3", AID.c_str(), size));
   } else {
     return;
@@ -84,4 +80,4 @@ void TPacketReader::VerifyPacket(const std::string& AID) {
   FBroken = true;
 }
 
-}  // namespace velotap
+}  // namespace wire

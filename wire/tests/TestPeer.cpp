@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <poll.h>
 
-namespace velotap {
+namespace wire {
 
 namespace {
 
@@ -97,4 +97,4 @@ size_t TEventLog::Count(const std::string& AEvent) {
   return size_t(std::count(FEvents.begin(), FEvents.end(), AEvent));
 }
 
-}  // namespace velotap
+}  // namespace wire

@@ -1,5 +1,5 @@
-#include <velotap/net/Packet.h>
-#include <velotap/net/PacketReader.h>
+#include <wire/Packet.h>
+#include <wire/PacketReader.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "TestPeer.h"
 
-namespace velotap {
+namespace wire {
 namespace {
 
 struct TSeen {
@@ -18,7 +18,7 @@ struct TSeen {
 
 std::vector<TSeen> Drain(TPacketReader& AReader) {
   std::vector<TSeen> seen;
-  while (PPacket packet = AReader.Read()) seen.push_back({packet->PacketType, packet->Text()});
+  while (const auto packet = AReader.Read()) seen.push_back({packet->Type(), packet->Text()});
   return seen;
 }
 
@@ -60,14 +60,14 @@ TEST(PacketReader, FramingLimits) {
     size_t Delivered;
     bool Broken;
   };
-  const std::string largest = WirePacket(5, std::string(PACKET_SIZE - 3, 'a'));
+  const std::string largest = WirePacket(5, std::string(kMaxPacketSize - 3, 'a'));
   const std::vector<TCase> cases = {
-      {"a packet of exactly PACKET_SIZE bytes is accepted", largest, 1, false},
-      {"a packet one byte above PACKET_SIZE cannot be framed",
-       WireHeader(PACKET_SIZE + 1, 5) + std::string(PACKET_SIZE - 2, 'a'), 0, true},
+      {"a packet of exactly kMaxPacketSize bytes is accepted", largest, 1, false},
+      {"a packet one byte above kMaxPacketSize cannot be framed",
+       WireHeader(kMaxPacketSize + 1, 5) + std::string(kMaxPacketSize - 2, 'a'), 0, true},
       {"an oversized size is judged from its header, before the rest arrives", WireHeader(0xFFFF, 5), 0, true},
       {"an oversized packet behind a good one is judged once it leads",
-       WirePacket(3, "ab") + WireHeader(PACKET_SIZE + 1, 5) + std::string(PACKET_SIZE - 2, 'a'), 1, true},
+       WirePacket(3, "ab") + WireHeader(kMaxPacketSize + 1, 5) + std::string(kMaxPacketSize - 2, 'a'), 1, true},
       {"size 0 cannot advance the reader", WireHeader(0, 5) + "rest", 0, true},
       {"size 2 cannot advance the reader", WireHeader(2, 5) + "rest", 0, true},
       {"size 3 is an empty packet", WireHeader(3, 5), 1, false},
@@ -96,22 +96,41 @@ TEST(PacketReader, GrowsInHalfMegabyteStepsAndReusesReadSpace) {
 }
 
 TEST(Packet, BuildsFromText) {
-  auto empty = GetPacket(29, std::string());
-  EXPECT_EQ(empty->PacketSize, 3);
-  EXPECT_EQ(empty->DataSize(), 0);
-  EXPECT_EQ(empty->Text(), "");
-  auto korean = GetPacket(29, "안녕 \"x\"");
-  EXPECT_EQ(korean->Text(), "안녕 \"x\"");
-  EXPECT_EQ(korean->PacketSize, 3 + std::string("안녕 \"x\"").size());
-  EXPECT_EQ(IdlePacket().PacketSize, 3);
-  EXPECT_EQ(IdlePacket().PacketType, 255);
+  auto empty = TPacketBuffer::Make(29, std::string());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->View().Size(), 3);
+  EXPECT_EQ(empty->View().DataSize(), 0);
+  EXPECT_EQ(empty->View().Text(), "");
+  auto korean = TPacketBuffer::Make(29, "안녕 \"x\"");
+  EXPECT_EQ(korean->View().Text(), "안녕 \"x\"");
+  EXPECT_EQ(korean->View().Size(), 3 + std::string("안녕 \"x\"").size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(korean->Bytes()), korean->Size()), WirePacket(29, "안녕 \"x\""))
+      << "the bytes are the wire's";
+  EXPECT_EQ(IdlePacket().Size(), 3);
+  EXPECT_EQ(IdlePacket().Type(), 255);
 
   foundation::TTraceCapture trace;
-  EXPECT_NE(GetPacket(1, std::string(PACKET_SIZE - 3, 'a')), nullptr);
-  EXPECT_EQ(GetPacket(1, std::string(PACKET_SIZE - 2, 'a')), nullptr) << "would not fit the receiver's limit";
-  EXPECT_EQ(GetPacket(1, std::string(70000, 'a')), nullptr) << "would wrap the 16-bit size";
-  EXPECT_EQ(trace.Matching("exceeds PACKET_SIZE").size(), 2u);
+  EXPECT_TRUE(TPacketBuffer::Make(1, std::string(kMaxPacketSize - 3, 'a')));
+  EXPECT_FALSE(TPacketBuffer::Make(1, std::string(kMaxPacketSize - 2, 'a'))) << "would not fit the receiver's limit";
+  EXPECT_FALSE(TPacketBuffer::Make(1, std::string(70000, 'a'))) << "would wrap the 16-bit size";
+  EXPECT_EQ(trace.Matching("exceeds the packet limit").size(), 2u);
+}
+
+TEST(Packet, ReadsSizeAndFieldsAtAnyOffset) {
+  // A packet at an odd address, as it lies in a receive buffer behind a packet of even size.
+  std::vector<uint8_t> block(1 + 13, 0);
+  const std::vector<uint8_t> bytes = {13, 0, 108, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12};
+  std::copy(bytes.begin(), bytes.end(), block.begin() + 1);
+  const TPacket packet(block.data() + 1);
+  EXPECT_EQ(packet.Size(), 13);
+  EXPECT_EQ(packet.Type(), 108);
+  EXPECT_EQ(Read16(packet.Data()), 0x1234);
+  EXPECT_EQ(ReadInt32(packet.Data() + 2), -1);
+  EXPECT_EQ(ReadInt32(packet.Data() + 6), 0x12345678);
+  uint8_t written[4] = {};
+  WriteInt32(written, -2);
+  EXPECT_EQ(std::vector<uint8_t>(written, written + 4), (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
 }
 
 }  // namespace
-}  // namespace velotap
+}  // namespace wire

@@ -2,11 +2,11 @@
 
 #include <array>
 
-namespace velotap {
+namespace wire {
 
 namespace {
 
-constexpr std::array<const char*, kLastPacketType + 1> kNames = {
+constexpr std::array<const char*, kLastTextPacket + 1> kNames = {
     "None",          "LoginStudent",     "LoginTeacher",     "AskQuestion",    "NewQuestion",
     "TakeQuestion",  "TakenQuestion",    "EndQuestion",      "AskRemote",      "RemoteError",
     "RemoteCanceled", "RemoteAccepted",  "EMailInquiry",     "DeleteEMailInquiry", "ConnectionID",
@@ -20,15 +20,15 @@ constexpr std::array<const char*, kLastPacketType + 1> kNames = {
 
 }  // namespace
 
-std::string PacketTypeName(uint8_t AType) {
-  if (AType == 0 || AType > kLastPacketType) return {};
+std::string TextPacketName(uint8_t AType) {
+  if (AType == 0 || AType > kLastTextPacket) return {};
   return kNames[AType];
 }
 
-TPacketType PacketTypeOf(const std::string& ACode) {
+TTextPacket TextPacketOf(const std::string& ACode) {
   for (size_t i = 1; i < kNames.size(); ++i)
-    if (ACode == kNames[i]) return TPacketType(i);
-  return TPacketType::ptNone;
+    if (ACode == kNames[i]) return TTextPacket(i);
+  return TTextPacket::ptNone;
 }
 
-}  // namespace velotap
+}  // namespace wire
