@@ -17,11 +17,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[3];
   std::atomic<bool> loggedIn{false};
   velotap::TTextClient client;
-  client.OnMessage = [&](const foundation::TJsonData& AMessage) {
-    const std::string code = AMessage.GetValues("Code");
-    if (code == "ConnectionID") client.sp_LoginStudent(name, "");
-    if (code == "OkLogin") loggedIn = true;
-    std::cout << code << std::endl;
+  client.OnMessage = [&](const wire::TTextMessage& AMessage) {
+    if (AMessage.Type == wire::TTextPacket::ptConnectionID) client.sp_LoginStudent(name, "");
+    if (AMessage.Type == wire::TTextPacket::ptOkLogin) loggedIn = true;
+    std::cout << AMessage.Json.GetValues("Code") << std::endl;
   };
   client.Connect(argv[1], std::stoi(argv[2]));
   for (int i = 0; i < 100 && !loggedIn; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
