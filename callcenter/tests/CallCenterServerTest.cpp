@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 #include "ScopedEnvironment.h"
@@ -189,6 +190,38 @@ TEST_F(CallCenter, RestartInTheMiddleOfAConversationKeepsQuestionsAndChat) {
   ASSERT_TRUE(line);
   EXPECT_EQ(line->GetValues("msg"), "before the crash");
   EXPECT_EQ(line->GetValues("user_id"), "학생");
+}
+
+// Ended by SIGTERM in the middle of a burst of chat lines (a service stopped, the machine shut
+// down), the server ends normally and every line it passed on to the teacher is on disk.
+TEST_F(CallCenter, ASigtermDuringAChatBurstKeepsEveryLinePassedOn) {
+  StartServer();
+  std::set<std::string> passedOn;
+  {
+    auto teacher = LoggedInTeacher();
+    TStudent student;
+    ASSERT_TRUE(student.Connect(Server->Port()));
+    ASSERT_TRUE(student.Login("학생"));
+    student.Client.sp_AskQuestion("doc-burst");
+    ASSERT_TRUE(teacher->Take("NewQuestion"));
+    teacher->Command("take " + std::to_string(student.Client.ConnectionID()));
+    auto taken = student.Take("TakenQuestion");
+    ASSERT_TRUE(taken);
+    for (int i = 0; i < 400; ++i) student.Client.sp_Chat(taken->GetIntegers("taker_id"), "line " + std::to_string(i), 0);
+    for (int i = 0; i < 20; ++i) {
+      if (auto line = teacher->Take("Chat")) passedOn.insert(line->GetValues("msg"));
+    }
+    ASSERT_EQ(passedOn.size(), 20u);
+    Server->Process().Kill(SIGTERM);
+    EXPECT_EQ(Server->Process().Wait(5s), 0) << "a normal end";
+    while (auto line = teacher->Take("Chat", 1s)) passedOn.insert(line->GetValues("msg"));
+  }
+  StartServer();
+  auto teacher = LoggedInTeacher();
+  teacher->Command("history doc-burst");
+  std::set<std::string> stored;
+  while (auto line = teacher->Take("Chat", 2s)) stored.insert(line->GetValues("msg"));
+  for (const auto& line : passedOn) EXPECT_TRUE(stored.count(line)) << line << " was passed on but is not on disk";
 }
 
 TEST_F(CallCenter, AStudentReachesOnlyItsOwnTeacher) {
