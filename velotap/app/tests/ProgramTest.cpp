@@ -31,18 +31,31 @@ std::string ReadAll(const std::string& AFileName) {
   return text.str();
 }
 
+// A home of the program's own for one test: its runtime, state, configuration and temporary
+// folders, and the offscreen platform.
+struct TProgramHome {
+  foundation::TTempFolder Data;
+  bool Made = std::filesystem::create_directories(Data / "run") && std::filesystem::create_directories(Data / "tmp");
+  quire::test::TScopedEnvironment Runtime{"XDG_RUNTIME_DIR", Data / "run"};
+  quire::test::TScopedEnvironment State{"XDG_STATE_HOME", Data / "state"};
+  quire::test::TScopedEnvironment Config{"XDG_CONFIG_HOME", Data / "config"};
+  quire::test::TScopedEnvironment Temp{"TMPDIR", Data / "tmp"};
+  quire::test::TScopedEnvironment Platform{"QT_QPA_PLATFORM", "offscreen"};
+};
+
+// The options file beside the program, naming the call center; it goes again however the test ends.
+struct TOptionsFile {
+  explicit TOptionsFile(int APort) { std::ofstream(Name) << "[Server]\nHost=127.0.0.1\nPort=" << APort << "\n"; }
+  ~TOptionsFile() { std::filesystem::remove(Name); }
+  const std::string Name = std::string(VELOTAP_PROGRAM_PATH) + ".ini";
+};
+
 // Two starts of the program: the first files its question from its command line, the second finds
 // the first running, says so and files nothing, and the first goes on. The first was asked for the
 // screenshot: its picture of the screen reaches the store with the other documents.
 TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
-  foundation::TTempFolder data;
-  std::filesystem::create_directories(data / "run");
-  std::filesystem::create_directories(data / "tmp");
-  quire::test::TScopedEnvironment runtime("XDG_RUNTIME_DIR", data / "run");
-  quire::test::TScopedEnvironment state("XDG_STATE_HOME", data / "state");
-  quire::test::TScopedEnvironment config("XDG_CONFIG_HOME", data / "config");
-  quire::test::TScopedEnvironment temp("TMPDIR", data / "tmp");
-  quire::test::TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  TProgramHome home;
+  const foundation::TTempFolder& data = home.Data;
   TXvfb xserver(640, 480);
   if (xserver.Name().empty()) GTEST_SKIP() << "Xvfb did not start";
   quire::test::TScopedEnvironment display("DISPLAY", xserver.Name());
@@ -53,13 +66,7 @@ TEST(Program, RunsOnceAndTakesTheQuestionFromItsCommandLine) {
   ASSERT_TRUE(callcenter::AddTeacher(data.Path(), "kim", "pw"));
   callcenter::TServerProcess server(data.Path());
   ASSERT_NE(server.Port(), 0);
-  const std::string ini = std::string(VELOTAP_PROGRAM_PATH) + ".ini";
-  std::ofstream(ini) << "[Server]\nHost=127.0.0.1\nPort=" << server.Port() << "\n";
-  // The options file sits beside the program: it goes again however the test ends.
-  struct TRemove {
-    std::string Name;
-    ~TRemove() { std::filesystem::remove(Name); }
-  } removeIni{ini};
+  const TOptionsFile options(server.Port());
   callcenter::TTeacher teacher(server.Port(), "kim", "pw");
   ASSERT_TRUE(teacher.Take("OkLogin"));
 
@@ -113,14 +120,8 @@ namespace {
 TEST(Program, EachSignalClosesTheWindowAsTheCloseButtonDoes) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
-    foundation::TTempFolder data;
-    std::filesystem::create_directories(data / "run");
-    std::filesystem::create_directories(data / "tmp");
-    quire::test::TScopedEnvironment runtime("XDG_RUNTIME_DIR", data / "run");
-    quire::test::TScopedEnvironment state("XDG_STATE_HOME", data / "state");
-    quire::test::TScopedEnvironment config("XDG_CONFIG_HOME", data / "config");
-    quire::test::TScopedEnvironment temp("TMPDIR", data / "tmp");
-    quire::test::TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+    TProgramHome home;
+    const foundation::TTempFolder& data = home.Data;
     quire::test::TTestStore store;
     ASSERT_NE(store.Port(), 0) << "run quire/teststore/setup.sh";
     ASSERT_TRUE(store.WriteStoreFile(data / "config"));
@@ -128,12 +129,7 @@ TEST(Program, EachSignalClosesTheWindowAsTheCloseButtonDoes) {
     ASSERT_TRUE(callcenter::AddTeacher(data.Path(), "kim", "pw"));
     callcenter::TServerProcess server(data.Path());
     ASSERT_NE(server.Port(), 0);
-    const std::string ini = std::string(VELOTAP_PROGRAM_PATH) + ".ini";
-    std::ofstream(ini) << "[Server]\nHost=127.0.0.1\nPort=" << server.Port() << "\n";
-    struct TRemove {
-      std::string Name;
-      ~TRemove() { std::filesystem::remove(Name); }
-    } removeIni{ini};
+    const TOptionsFile options(server.Port());
 
     callcenter::TTeacher teacher(server.Port(), "kim", "pw");
     ASSERT_TRUE(teacher.Take("OkLogin"));
