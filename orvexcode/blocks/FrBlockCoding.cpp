@@ -23,7 +23,7 @@ bool IsPlainName(const std::string& AID) {
 
 }  // namespace
 
-TfrBlockCoding::TfrBlockCoding(QWidget* AParent) : TMultiLanguageFrame(AParent), Board(SerialBoardCommands()) {
+TfrBlockCoding::TfrBlockCoding(QWidget* AParent) : TMultiLanguageFrame(AParent) {
   setObjectName("frBlockCoding");
   resize(1008, 721);
   auto* layout = new QVBoxLayout(this);

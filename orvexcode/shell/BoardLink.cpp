@@ -4,6 +4,7 @@
 
 #include "orvexcode/board/OrvexBoard.h"
 #include "orvexcode/board/Serial.h"
+#include "orvexcode/board/SerialPort.h"
 #include "orvexcode/board/UpdateControl.h"
 
 namespace shell {
@@ -35,6 +36,8 @@ TBoardLink SerialBoardLink() {
   link.UpdateLibrary = [] { board::TUpdateControl::Obj().Update(); };
   return link;
 }
+
+std::vector<std::string> SystemPortNames() { return board::TSerialPort::PortNames(); }
 
 TTerminalLink SerialTerminalLink() {
   using board::TSerial;

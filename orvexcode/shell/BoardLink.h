@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
 #include "orvexcode/terminal/TerminalLink.h"
 
 namespace shell {
@@ -34,5 +36,7 @@ TBoardLink SerialBoardLink();
 // The serial link as the terminal sees it; the terminal is told of waiting output through the
 // link's TextWaiting event.
 TTerminalLink SerialTerminalLink();
+// The system's serial devices, for the pages' port list.
+std::vector<std::string> SystemPortNames();
 
 }  // namespace shell

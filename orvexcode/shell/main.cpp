@@ -15,6 +15,7 @@
 #include "OrvexCodeApplication.h"
 #include "Pendalo.h"
 #include "SingleInstance.h"
+#include "WindowWiring.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/Trace.h"
 #include "foundation/gui/CloseOnSignals.h"
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
   const shell::TMainFrames frames = shell::PlaceFrames(*main, *commands);
   auto blockCoding = std::make_unique<blocks::TfmBlockCoding>();
   auto secondary = std::make_unique<windows::TSecondaryWindows>(main.get());
+  shell::WireBlockCodingToBoard(*blockCoding);
+  shell::WireEditorToBoard(*secondary->Editor);
+  shell::WirePagesToPorts();
   commands->OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
   core.Initialize();
   instance.Listen([window = main.get()] { window->BringToFront(); });

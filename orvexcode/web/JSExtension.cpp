@@ -13,7 +13,6 @@
 #include "foundation/NamedShareMemory.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
-#include "orvexcode/board/SerialPort.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
 #include "orvexcode/core/Loader.h"
@@ -28,6 +27,11 @@ namespace {
 std::function<void(const std::string&)>& Sender() {
   static std::function<void(const std::string&)> sender;
   return sender;
+}
+
+std::function<std::vector<std::string>()>& PortLister() {
+  static std::function<std::vector<std::string>()> lister;
+  return lister;
 }
 
 void Send(const std::string& AText) {
@@ -58,9 +62,13 @@ std::string TJSExtension::version() {
   return "1.9";
 }
 
+void TJSExtension::SetPortLister(std::function<std::vector<std::string>()> ALister) {
+  PortLister() = std::move(ALister);
+}
+
 std::vector<std::string> TJSExtension::PortNames() {
   std::vector<std::string> names;
-  for (const auto& name : board::TSerialPort::PortNames()) {
+  for (const auto& name : PortLister() ? PortLister()() : std::vector<std::string>{}) {
     const std::string trimmed = foundation::Trim(name.substr(0, name.find('\0')));
     if (!trimmed.empty()) names.push_back(trimmed);
   }

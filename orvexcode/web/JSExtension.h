@@ -32,6 +32,9 @@ class TJSExtension {
   static std::string LoadRoot();
   // Where request texts go; by default the core's bus (TView.AsyncBroadcast).
   static void SetSender(std::function<void(const std::string&)> ASender);
+  // Where the system's serial devices come from (the board link's port finder, set by the
+  // program's wiring); unset, pages see only the simulated board's device.
+  static void SetPortLister(std::function<std::vector<std::string>()> ALister);
   // The serial devices offered to pages, sorted without regard to case.
   static std::vector<std::string> PortNames();
 };

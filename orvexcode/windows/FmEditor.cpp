@@ -11,7 +11,6 @@
 #include "foundation/NamedShareMemory.h"
 #include "foundation/TextFiles.h"
 #include "foundation/Trace.h"
-#include "orvexcode/board/Serial.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
 #include "orvexcode/core/Loader.h"
@@ -109,14 +108,14 @@ void TfmEditor::rp_SaveFile(TJsonData& AJsonData) {
 }
 
 void TfmEditor::rp_UploadEditor(TJsonData&) {
-  if (!board::TSerial::Obj().Connected()) return;
+  if (!Board.Connected()) return;
   const auto entered =
       OnTextInput(this, QString::fromStdString(foundation::LangText("EnterFilename", "파일 이름을 입력하세요.")),
                   QString::fromStdString(foundation::LangText("Filename", "파일 이름")));
   if (!entered) return;
   const std::string name = BoardFileName(*entered);
   if (name.empty()) return;
-  board::TSerial::Obj().SaveToFile(name, TNamedShareMemory::Read("editor.text"), true);
+  Board.SaveToFile(name, TNamedShareMemory::Read("editor.text"));
 }
 
 void TfmEditor::rp_Finalize(TJsonData&) { close(); }

@@ -14,6 +14,13 @@
 
 namespace windows {
 
+// What the editor asks of the board link: whether a board is there, and saving a program on it.
+// The program's wiring points these at the serial link; unset, no board is connected.
+struct TEditorBoard {
+  std::function<bool()> Connected = [] { return false; };
+  std::function<void(const std::string& AName, const std::string& AText)> SaveToFile = [](const std::string&, const std::string&) {};
+};
+
 class TfmEditor : public TWebWindow {
  public:
   TfmEditor();
@@ -35,6 +42,7 @@ class TfmEditor : public TWebWindow {
   TTextInput OnTextInput = RunTextInput;
   // A notice to the student; a message box unless replaced.
   std::function<void(const QString& AText)> OnInform;
+  TEditorBoard Board;
 
  protected:
   void changeEvent(QEvent* AEvent) override;

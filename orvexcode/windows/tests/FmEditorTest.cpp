@@ -12,6 +12,7 @@
 #include "foundation/NamedShareMemory.h"
 #include "foundation/gui/FormPosition.h"
 #include "orvexcode/board/Serial.h"
+#include "orvexcode/shell/WindowWiring.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
 #include "orvexcode/web/frWeb.h"
@@ -190,6 +191,7 @@ TEST_F(FmEditorTest, UploadEditorStoresTheProgramOnTheBoard) {
   if (const std::string why = boardsim::TBoardSim::Unavailable(); !why.empty()) GTEST_SKIP() << why;
   foundation::TTempFolder flash;
   boardsim::TBoardSim board;
+  shell::WireEditorToBoard(*FEditor);
   ASSERT_TRUE(board.Start(flash.Path()));
   ASSERT_TRUE(board.WaitForPrompt());
   board::TSerial::Obj().Connect(board.Path());
