@@ -2,7 +2,8 @@
 
 // One run of orvex2html: one lesson file, or every lesson file (extension ".ac") below the program
 // folder with the translation table of each lesson's folder.
-// Threading: the converter's one thread.
+// Threading: called on one thread; folder mode converts on a few threads of its own and writes every
+// page and console line on the calling thread, in the order of the folder walk.
 
 #include <iosfwd>
 #include <string>

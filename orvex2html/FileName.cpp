@@ -18,7 +18,7 @@ std::string_view DotItem(std::string_view AName, int AIndex) {
 }  // namespace
 
 TFileName& TFileName::Obj() {
-  static TFileName instance;
+  thread_local TFileName instance;
   return instance;
 }
 

@@ -2,7 +2,7 @@
 
 // The lesson file being converted and the names derived from it, with the element-id counter of
 // its page.
-// Threading: the converter's one thread.
+// Threading: one converting thread; Obj() gives each thread its own (folder mode converts on several).
 
 #include <cstdint>
 #include <string>

@@ -43,6 +43,10 @@ void TGeneratorHTML::SaveToFile() {
   const TFileName& file = TFileName::Obj();
   // A lesson given with the extension ".html" would otherwise be replaced by its own page.
   if (file.Html() == file.Name()) throw EFileError("the page of " + file.Name() + " would replace the lesson itself");
+  if (OnPage) {
+    OnPage(file.Html(), FSource.Fill(FTile, FList, FBody));
+    return;
+  }
   WriteTextFile(file.Html(), FSource.Fill(FTile, FList, FBody));
 }
 

@@ -2,8 +2,9 @@
 
 // Builds one lesson page: the folder's template "templete.html" with its "@title@", "@list@" and
 // "@body@" filled by the page title, the contents list and the body.
-// Threading: the converter's one thread.
+// Threading: one converting thread; Obj() gives each thread its own (folder mode converts on several).
 
+#include <functional>
 #include <string>
 
 #include "PageTemplate.h"
@@ -24,8 +25,10 @@ class TGeneratorHTML {
   // begins with ".", nothing for chapter 0.
   void AddTitle(const std::string& ATitle);
   void AddBody(const std::string& ABody);
-  // Writes the page next to the lesson; raises EFileError when it cannot.
+  // Writes the page next to the lesson, or hands it to OnPage when that is set; raises EFileError
+  // when it cannot.
   void SaveToFile();
+  std::function<void(const std::string& APath, std::string AText)> OnPage;
 
  private:
   TPageTemplate FSource;

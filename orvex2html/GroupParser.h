@@ -2,7 +2,7 @@
 
 // Cuts a lesson text into groups: a heading at the left margin, its indented lines and the blank
 // lines that follow it up to the next heading. Tabs count as four blanks.
-// Threading: the converter's one thread.
+// Threading: one converting thread; Obj() gives each thread its own (folder mode converts on several).
 
 #include <functional>
 #include <string>

@@ -72,12 +72,15 @@ std::string TextToLines(const std::string& ABytes) {
   return result;
 }
 
-std::string ReadTextFile(const std::string& AFileName) {
-  // The type is checked before the open, since opening is what blocks on a pipe; the open does not
-  // wait either, and the type is checked again on what was opened, in case the name changed hands.
+std::string ReadTextFile(const std::string& AFileName, bool AListedRegular) {
+  // The type is checked before the open, since opening is what blocks on a pipe or acts on a
+  // device; the open does not wait either, and the type is checked again on what was opened, in
+  // case the name changed hands.
   struct stat info {};
-  if (::stat(AFileName.c_str(), &info) != 0) throw EFileError(Failure("cannot open", AFileName, errno));
-  if (!S_ISREG(info.st_mode)) NotRegular("cannot read", AFileName);
+  if (!AListedRegular) {
+    if (::stat(AFileName.c_str(), &info) != 0) throw EFileError(Failure("cannot open", AFileName, errno));
+    if (!S_ISREG(info.st_mode)) NotRegular("cannot read", AFileName);
+  }
   TDescriptor file(::open(AFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.Get() < 0) throw EFileError(Failure("cannot open", AFileName, errno));
   if (::fstat(file.Get(), &info) != 0) throw EFileError(Failure("cannot read", AFileName, errno));
@@ -95,14 +98,16 @@ std::string ReadTextFile(const std::string& AFileName) {
       throw EFileError(Failure("cannot read", AFileName, errno));
     }
     used += static_cast<size_t>(got);
+    // A regular file gives less than asked only at its end: no further read to see it.
+    if (used < bytes.size()) break;
   }
   bytes.resize(used);
   return TextToLines(bytes);
 }
 
-void WriteTextFile(const std::string& AFileName, const std::string& AText) {
+void WriteTextFile(const std::string& AFileName, const std::string& AText, bool AListedSafe) {
   struct stat info {};
-  if (::stat(AFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) NotRegular("cannot write", AFileName);
+  if (!AListedSafe && ::stat(AFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) NotRegular("cannot write", AFileName);
   // An existing page is written over in place and then cut to its new length, never truncated to
   // nothing first: emptying a file frees its blocks, which on a file system mounted with online
   // discard waits for the device on every page, so re-running over existing pages cost more than

@@ -51,8 +51,9 @@ class TChapterPattern {
   std::unique_ptr<pcre2_match_data, TMatchFree> FMatch;
 };
 
+// One per thread: the match data is written by every match.
 const TChapterPattern& ChapterPattern() {
-  static const TChapterPattern pattern;
+  thread_local const TChapterPattern pattern;
   return pattern;
 }
 

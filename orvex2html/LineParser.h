@@ -2,7 +2,7 @@
 
 // Turns one group of a lesson (a heading line and its body lines indented by four blanks) into the
 // HTML of the lesson page, reporting what it built through its events; it writes no file.
-// Threading: the converter's one thread; every Execute starts from a clean state.
+// Threading: one converting thread; every Execute starts from a clean state.
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 namespace orvex2html {
 
 TMarkDown& TMarkDown::Obj() {
-  static TMarkDown instance;
+  thread_local TMarkDown instance;
   return instance;
 }
 

@@ -2,10 +2,12 @@
 
 // Converts one lesson text into its page: the group parser feeds the line parser, whose events
 // fill the page builder.
-// Threading: the converter's one thread.
+// Threading: one converting thread; Obj() gives each thread its own (folder mode converts on several).
 
 #include <iosfwd>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "GeneratorHTML.h"
 #include "GroupParser.h"
@@ -27,6 +29,10 @@ class TMarkDown {
   void NewRun() { FGeneratorHTML.ForgetTemplate(); }
   // Where the group error lines go; standard output by default.
   void SetConsole(std::ostream& AConsole) { FLineParser.SetConsole(AConsole); }
+  // Where finished pages go instead of their files (unset: written at once).
+  void SetPageSink(std::function<void(const std::string& APath, std::string AText)> ASink) {
+    FGeneratorHTML.OnPage = std::move(ASink);
+  }
 
  private:
   TGroupParser FGroupParser;

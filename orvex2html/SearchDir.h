@@ -10,10 +10,10 @@
 
 namespace orvex2html {
 
-// AOnFile gets the folder (ending with "/") and the file name; returning false stops the walk of
-// the current folder. When AFolder itself cannot be listed, std::filesystem::filesystem_error is
+// AOnFile gets the folder (ending with "/"), the file name and whether the folder listing showed a
+// regular file (not a link, a pipe or a device); returning false stops the walk of the current folder. When AFolder itself cannot be listed, std::filesystem::filesystem_error is
 // raised; a sub-folder that cannot be listed is left out with a trace line.
 void SearchDir(const std::string& AFolder,
-               const std::function<bool(const std::string& AFolder, const std::string& AName)>& AOnFile);
+               const std::function<bool(const std::string& AFolder, const std::string& AName, bool ARegular)>& AOnFile);
 
 }  // namespace orvex2html

@@ -5,7 +5,7 @@
 namespace orvex2html {
 
 TTitle& TTitle::Obj() {
-  static TTitle instance;
+  thread_local TTitle instance;
   return instance;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The chapter heading being handled, split into its number and its text.
-// Threading: the converter's one thread.
+// Threading: one converting thread; Obj() gives each thread its own (folder mode converts on several).
 
 #include <string>
 

@@ -6,7 +6,7 @@
 namespace orvex2html {
 
 TTranslation& TTranslation::Obj() {
-  static TTranslation instance;
+  thread_local TTranslation instance;
   return instance;
 }
 

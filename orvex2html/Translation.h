@@ -2,7 +2,7 @@
 
 // The translation table of the content folder being converted (its "orvex2html.ini": lines of the
 // form key=value) and the lookup the markup uses for captions and subtitle numbers.
-// Threading: the converter's one thread.
+// Threading: one converting thread; Obj() gives each thread its own (folder mode converts on several).
 
 #include <string>
 #include <unordered_map>

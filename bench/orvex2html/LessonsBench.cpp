@@ -259,8 +259,9 @@ void Measure(const TCorpus& ACorpus, int ARounds, bool AFresh) {
   line("orvex2html rewriting:", ours, mb);
   if (AFresh) line("orvex2html creating:", Median(fresh), mb);
   line("cmark:", theirs, mbCmark);
-  std::printf("  time orvex2html / cmark: %.2f; throughput %.2f of cmark's (target: at least 0.50)\n",
+  std::printf("  time orvex2html / cmark: %.2f; throughput %.2f of cmark's (target: at least 2)\n",
               ours.Wall / theirs.Wall, (mb / ours.Wall) / (mbCmark / theirs.Wall));
+  std::printf("  processor time orvex2html / cmark: %.2f\n", ours.Cpu / theirs.Cpu);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +175,35 @@ TEST_F(Converter, FailuresStopTheRunAndKeepThePagesWritten) {
     EXPECT_TRUE(Exists("A/l.html")) << row.Description;
     EXPECT_FALSE(Exists("B/l.html")) << row.Description;
     EXPECT_FALSE(Exists("C/l.html")) << row.Description;
+  }
+}
+
+// Folders convert on several threads, but the console and the pages follow the walk: a failure deep
+// in a long run stops the pages at the same folder however far the other threads got.
+TEST_F(Converter, ManyFoldersKeepTheWalksOrderAndAFailureStopsThePagesThere) {
+  constexpr int kFolders = 60, kBroken = 37;
+  std::string expected;
+  for (int i = 0; i < kFolders; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "f%02d", i);
+    Folder(name, "x");
+    for (const char* lesson : {"a.ac", "b.ac"}) {
+      Write(std::string(name) + "/" + lesson, std::string("T") + name + "\n    body\n");
+      if (i <= kBroken) expected += "orvex2html: " + FRoot + name + "/" + lesson + "\n";
+    }
+  }
+  const std::string whole = [&] {
+    fs::remove(FRoot + "f37/templete.html");
+    std::ostringstream console;
+    EXPECT_THROW(RunConverter({}, FRoot, console), EFileError);
+    return console.str();
+  }();
+  // The broken folder's first lesson is announced, then the run stops.
+  EXPECT_EQ(whole, expected.substr(0, expected.rfind("orvex2html: ")));
+  for (int i = 0; i < kFolders; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "f%02d", i);
+    EXPECT_EQ(Exists(std::string(name) + "/b.html"), i < kBroken) << name;
   }
 }
 
