@@ -16,6 +16,7 @@
 
 #include "driver/doctor/Advice.h"
 #include "driver/doctor/BoardDoctor.h"
+#include "foundation/LanguageStrings.h"
 #include "foundation/Folders.h"
 
 #ifdef ORVEX_DOCTOR_WINDOW
@@ -37,11 +38,15 @@ int Run(const driver::TCommand& ACommand, char** AEnvironment) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
+// The user's language, as OrvexCode picks it when its settings say "Auto".
+driver::TAdviceLanguage Language() { return driver::AdviceLanguage(foundation::LocaleLanguage()); }
+
 const driver::TBoardReport* PrintReports(const std::vector<driver::TBoardReport>& AReports, const driver::TUser& AUser) {
   const driver::TBoardReport* fixable = nullptr;
   for (const driver::TBoardReport& report : AReports) {
-    const driver::TAdvice advice = driver::AdviceFor(report, AUser.Name);
-    std::cout << advice.Student << "\n  For the teacher: " << advice.Teacher << "\n";
+    const driver::TAdvice advice = driver::AdviceFor(report, AUser.Name, Language());
+    std::cout << advice.Student << (Language() == driver::TAdviceLanguage::Korean ? "\n  선생님께: " : "\n  For the teacher: ")
+              << advice.Teacher << "\n";
     if (advice.HasRootFix && fixable == nullptr) fixable = &report;
   }
   return fixable;
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     driver::TDoctorWindow window([user] { return driver::Examine({}, user); },
                                  [user](const driver::TBoardReport& AReport) { return FixAsRoot(AReport, user.Name); },
-                                 user.Name);
+                                 user.Name, Language());
     window.show();
     return application.exec();
   }
@@ -103,6 +108,8 @@ int main(int argc, char** argv) {
   const driver::TBoardReport* fixable = PrintReports(driver::Examine({}, user), user);
   if (!fix || fixable == nullptr) return 0;
   const bool fixed = FixAsRoot(*fixable, user.Name);
-  std::cout << (fixed ? "Fixed. Unplug the board and plug it in again.\n" : "The fix was not applied.\n");
+  const bool ko = Language() == driver::TAdviceLanguage::Korean;
+  if (fixed) std::cout << (ko ? "고쳤습니다. 보드를 뽑았다가 다시 꽂으세요.\n" : "Fixed. Unplug the board and plug it in again.\n");
+  else std::cout << (ko ? "고치지 못했습니다.\n" : "The fix was not applied.\n");
   return fixed ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "LanguageStrings.h"
 
+#include <cstdlib>
+
 #include "Folders.h"
 #include "IniFile.h"
 #include "TextUtils.h"
@@ -35,6 +37,16 @@ std::string LangText(const std::string& AKey, const std::string& ADefault) {
   }
   if (text.empty()) text = ADefault;
   return ReplaceAll(text, "\\n", "\r\n");
+}
+
+std::string LocaleLanguage() {
+  // The first of these that is set names the language of messages, as the C library reads them.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return LowerCase(value).rfind("ko", 0) == 0 ? "Korean" : "English";
+  }
+  return "English";
 }
 
 std::string LanguageFileName(const std::string& ALanguage) {

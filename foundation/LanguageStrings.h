@@ -15,6 +15,9 @@ void LoadLanguageStrings(const std::string& ALanguage);
 std::string LangText(const std::string& AKey, const std::string& ADefault);
 // The program folder + ALanguage + ".ini" when it exists, else the program folder + "English.ini".
 std::string LanguageFileName(const std::string& ALanguage);
+// "Korean" when the user's locale (LC_ALL, LC_MESSAGES, LANG, the first one set) is Korean, else
+// "English".
+std::string LocaleLanguage();
 // The entries of one window's section ("component.property=value"), in file order.
 std::vector<std::string> LanguageSection(const std::string& ALanguage, const std::string& AClassName);
 

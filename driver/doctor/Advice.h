@@ -23,7 +23,13 @@ struct TAdvice {
   bool HasRootFix = false;
 };
 
-TAdvice AdviceFor(const TBoardReport& AReport, const std::string& AUserName);
+enum class TAdviceLanguage { English, Korean };
+
+// The advice in the student's language ("Korean" or anything else for English, as the language
+// tables name them); commands, paths and program names stay as the system spells them.
+TAdviceLanguage AdviceLanguage(const std::string& ALanguage);
+TAdvice AdviceFor(const TBoardReport& AReport, const std::string& AUserName,
+                  TAdviceLanguage ALanguage = TAdviceLanguage::English);
 
 // The root commands for a finding named as FindingName spells it, with the argument AdviceFor gave
 // (a module name, or "group:user"). Nothing when the finding has no root fix or the argument is not

@@ -8,16 +8,19 @@
 namespace driver {
 
 TDoctorWindow::TDoctorWindow(std::function<std::vector<TBoardReport>()> AExamine,
-                             std::function<bool(const TBoardReport&)> AFix, std::string AUserName)
-    : FExamine(std::move(AExamine)), FFix(std::move(AFix)), FUserName(std::move(AUserName)) {
-  setWindowTitle("Board doctor");
+                             std::function<bool(const TBoardReport&)> AFix, std::string AUserName,
+                             TAdviceLanguage ALanguage)
+    : FExamine(std::move(AExamine)), FFix(std::move(AFix)), FUserName(std::move(AUserName)), FLanguage(ALanguage) {
+  const bool ko = FLanguage == TAdviceLanguage::Korean;
+  const auto text = [ko](const char* AEnglish, const char* AKorean) { return QString::fromUtf8(ko ? AKorean : AEnglish); };
+  setWindowTitle(text("Board doctor", "보드 진단"));
   FText = new QLabel(this);
   FText->setWordWrap(true);
   FText->setTextFormat(Qt::RichText);
   FText->setMinimumWidth(520);
-  FFixButton = new QPushButton("Fix it (administrator)", this);
-  auto* again = new QPushButton("Check again", this);
-  auto* close = new QPushButton("Close", this);
+  FFixButton = new QPushButton(text("Fix it (administrator)", "고치기 (관리자)"), this);
+  auto* again = new QPushButton(text("Check again", "다시 확인"), this);
+  auto* close = new QPushButton(text("Close", "닫기"), this);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(FFixButton);
   buttons->addStretch();
@@ -30,7 +33,7 @@ TDoctorWindow::TDoctorWindow(std::function<std::vector<TBoardReport>()> AExamine
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(FFixButton, &QPushButton::clicked, this, [this] {
     for (const TBoardReport& report : FReports) {
-      if (!AdviceFor(report, FUserName).HasRootFix) continue;
+      if (!AdviceFor(report, FUserName, FLanguage).HasRootFix) continue;
       FFix(report);
       break;
     }
@@ -44,9 +47,10 @@ void TDoctorWindow::Refresh() {
   QString html;
   bool fixable = false;
   for (const TBoardReport& report : FReports) {
-    const TAdvice advice = AdviceFor(report, FUserName);
+    const TAdvice advice = AdviceFor(report, FUserName, FLanguage);
     fixable = fixable || advice.HasRootFix;
-    html += "<p><b>" + QString::fromStdString(advice.Student).toHtmlEscaped() + "</b></p><p><small>For the teacher: " +
+    const QString forTeacher = QString::fromUtf8(FLanguage == TAdviceLanguage::Korean ? "선생님께: " : "For the teacher: ");
+    html += "<p><b>" + QString::fromStdString(advice.Student).toHtmlEscaped() + "</b></p><p><small>" + forTeacher +
             QString::fromStdString(advice.Teacher).toHtmlEscaped() + "</small></p>";
   }
   FText->setText(html);

@@ -21,7 +21,8 @@ class TDoctorWindow : public QWidget {
  public:
   // AExamine looks at the system; AFix applies the root fix of a report and says whether it worked.
   TDoctorWindow(std::function<std::vector<TBoardReport>()> AExamine,
-                std::function<bool(const TBoardReport&)> AFix, std::string AUserName);
+                std::function<bool(const TBoardReport&)> AFix, std::string AUserName,
+                TAdviceLanguage ALanguage = TAdviceLanguage::English);
 
   // Looks again and shows what it found.
   void Refresh();
@@ -30,6 +31,7 @@ class TDoctorWindow : public QWidget {
   std::function<std::vector<TBoardReport>()> FExamine;
   std::function<bool(const TBoardReport&)> FFix;
   std::string FUserName;
+  TAdviceLanguage FLanguage;
   std::vector<TBoardReport> FReports;
   QLabel* FText;
   QPushButton* FFixButton;

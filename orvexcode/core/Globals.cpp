@@ -110,16 +110,6 @@ void LoadSettings() {
   settings.FreeVersion = ReadSettingInt(ini, "Etc", "Free Version", 0) == 1;
 }
 
-std::string LocaleLanguage() {
-  // The first of these that is set names the language of messages, as the C library reads them.
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    return LowerCase(value).rfind("ko", 0) == 0 ? "Korean" : "English";
-  }
-  return "English";
-}
-
 std::string ContentBase() {
   if (Settings().UseLocalContent) return AppFolder();
   for (const auto& [country, url] : Settings().CountryServers) {

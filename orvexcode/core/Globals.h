@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "foundation/LanguageStrings.h"
+
 namespace core {
 
 // Settings, with their values before LoadSettings.
@@ -34,8 +36,7 @@ void SetFreeVersion(bool AValue);
 // where the language "Auto" stands for LocaleLanguage(). A key the computer's settings file sets
 // (foundation/SiteSettings.h) wins over OrvexCode.ini's, for the content servers too.
 void LoadSettings();
-// "Korean" when the user's locale is Korean, else "English".
-std::string LocaleLanguage();
+using foundation::LocaleLanguage;
 // The settings file: the program folder + "OrvexCode.ini".
 std::string SettingsFileName();
 // Country key to the base URL of its content server (ending with "/"); keys compared without case.

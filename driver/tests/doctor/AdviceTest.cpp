@@ -67,4 +67,47 @@ TEST(Advice, TheFixArgumentOfEveryFixableFindingIsAccepted) {
   }
 }
 
+// The Korean advice says the same thing: the same fix, the commands spelled as the system takes them,
+// the student's words in Hangul.
+TEST(Advice, KoreanAdviceKeepsTheFixAndTheCommands) {
+  driver::TBoardReport report;
+  report.Chip = "CH340";
+  report.UsbId = "1a86:7523";
+  report.Module = "ch341";
+  report.Port = "/dev/ttyUSB0";
+  report.Group = "dialout";
+  report.Holder = "screen";
+  report.HolderPid = 4242;
+  struct TRow {
+    driver::TFinding Finding;
+    const char* Command;  // a part of the teacher's text that must survive translation
+  };
+  const TRow rows[] = {
+      {driver::TFinding::NoBoard, "`lsusb`"},
+      {driver::TFinding::NoDriver, "`modprobe ch341`"},
+      {driver::TFinding::ClaimedByBrltty, "`apt remove brltty`"},
+      {driver::TFinding::WatchedByModemManager, "`udevadm control --reload-rules"},
+      {driver::TFinding::NoPermission, "`usermod -aG dialout ana`"},
+      {driver::TFinding::HeldByProgram, "4242"},
+      {driver::TFinding::Ready, "/dev/ttyUSB0"},
+  };
+  for (const TRow& row : rows) {
+    report.Finding = row.Finding;
+    SCOPED_TRACE(driver::FindingName(row.Finding));
+    const driver::TAdvice english = driver::AdviceFor(report, "ana");
+    const driver::TAdvice korean = driver::AdviceFor(report, "ana", driver::AdviceLanguage("Korean"));
+    EXPECT_EQ(korean.HasRootFix, english.HasRootFix);
+    EXPECT_EQ(korean.FixArgument, english.FixArgument);
+    EXPECT_NE(korean.Teacher.find(row.Command), std::string::npos) << korean.Teacher;
+    EXPECT_NE(english.Teacher.find(row.Command), std::string::npos) << english.Teacher;
+    // Hangul syllables are three bytes starting 0xEA..0xED in UTF-8.
+    EXPECT_TRUE(std::any_of(korean.Student.begin(), korean.Student.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0xEA && static_cast<unsigned char>(c) <= 0xED; }))
+        << korean.Student;
+    EXPECT_NE(korean.Student, english.Student);
+  }
+  EXPECT_EQ(driver::AdviceLanguage("English"), driver::TAdviceLanguage::English);
+  EXPECT_EQ(driver::AdviceLanguage("Auto"), driver::TAdviceLanguage::English);
+}
+
 }  // namespace
