@@ -412,9 +412,7 @@ void TCallCenterServer::Dispatch(TClient& ASession, const TTextMessage& AMessage
     case TTextPacket::ptEMailInquiry:
       return student ? EMailInquiry(ASession, AMessage.As<wire::TEMailInquiry>()) : refuse();
     case TTextPacket::ptDeleteEMailInquiry:
-      if (!teacher) return refuse();
-      FStore->DeleteEMailInquiry(AMessage.As<wire::TDocument>().DocID);
-      return;
+      return teacher ? AnsweredByEMail(ASession, AMessage.As<wire::TDocument>()) : refuse();
     case TTextPacket::ptTakeQuestion:
       return teacher ? TakeQuestion(ASession, AMessage.As<wire::TStudent>()) : refuse();
     case TTextPacket::ptChat:
@@ -555,6 +553,16 @@ bool TCallCenterServer::AllowRowRequest(TClient& ASession, const char* AWhat) {
   TraceBadInput(ASession, Format("TCallCenterServer.%s - connection %d is over its %d requests a minute; ignored", AWhat,
                                  ASession.ID, FSettings.RowRequestsPerMinute));
   return false;
+}
+
+void TCallCenterServer::AnsweredByEMail(TClient& ASession, const wire::TDocument& ADocument) {
+  FStore->DeleteEMailInquiry(ADocument.DocID);
+  // The teacher has answered by e-mail: the question is done, unless its student is still here.
+  for (const auto& [id, session] : FSessions)
+    if (session->Role == TRole::Student && session->DocID == ADocument.DocID) return;
+  if (const int ended = FStore->EndQuestionsOf(ADocument.DocID); ended > 0)
+    Audit(Format("question (%s) ended, answered by e-mail by teacher %s (connection %d)", Quoted(ADocument.DocID).c_str(),
+                 Quoted(ASession.UserID).c_str(), ASession.ID));
 }
 
 void TCallCenterServer::EMailInquiry(TClient& ASession, const wire::TEMailInquiry& AInquiry) {

@@ -71,6 +71,7 @@ class TCallCenterServer {
   bool AllowRowRequest(TClient& ASession, const char* AWhat);
   void AskQuestion(TClient& ASession, const wire::TDocument& AQuestion);
   void EMailInquiry(TClient& ASession, const wire::TEMailInquiry& AInquiry);
+  void AnsweredByEMail(TClient& ASession, const wire::TDocument& ADocument);
   void TakeQuestion(TClient& ASession, const wire::TStudent& ATake);
   void Chat(TClient& ASession, const wire::TChat& AChat);
   // Passes a peer request (end, remote control) to the peer it names.

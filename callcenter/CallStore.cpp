@@ -169,6 +169,13 @@ int TCallStore::EndQuestionsWithoutEMail() {
   return sqlite3_changes(FDb);
 }
 
+int TCallStore::EndQuestionsOf(const std::string& ADocID) {
+  TStatement(FDb, "UPDATE questions SET status = 'ended', ended = CURRENT_TIMESTAMP WHERE doc_id = ? AND status <> 'ended'")
+      .Bind(ADocID)
+      .Step();
+  return sqlite3_changes(FDb);
+}
+
 bool TCallStore::HasEMailInquiry(const std::string& ADocID) {
   TStatement query(FDb, "SELECT 1 FROM email_inquiries WHERE doc_id = ? LIMIT 1");
   query.Bind(ADocID);

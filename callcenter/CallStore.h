@@ -67,6 +67,8 @@ class TCallStore {
   // Ends every open question but those filed for an answer by e-mail; returns how many.
   int EndQuestionsWithoutEMail();
   bool HasEMailInquiry(const std::string& ADocID);
+  // Ends the open questions of a document; returns how many.
+  int EndQuestionsOf(const std::string& ADocID);
   // Deletes questions ended more than ADays days ago, with their chat lines; returns how many.
   int PurgeEndedBefore(int ADays);
 

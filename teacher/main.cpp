@@ -9,6 +9,7 @@
 //   remote STUDENT_ID          ask for remote control
 //   end STUDENT_ID             end the conversation
 //   history DOC_ID             the stored chat of a question
+//   answered DOC_ID            the question filed for an e-mail answer has been answered: it ends
 //   notice TEXT                a notice to the own students
 //   fetch DOC_ID FOLDER        download the question's documents from the store into FOLDER
 //                              (a "fetched NAME SIZE" line for each, then "fetch-done COUNT")
@@ -133,6 +134,8 @@ int main(int argc, char** argv) {
       client.sp_AskRemote(number());
     } else if (command == "end") {
       client.sp_EndQuestion(number());
+    } else if (command == "answered") {
+      client.sp_DeleteEMailInquiry(rest);
     } else if (command == "history") {
       client.sp_AskChatHistory(rest);
     } else if (command == "notice") {

@@ -158,6 +158,20 @@ TEST_F(CallCenter, NoTeacherOnlineTakesTheEMailPath) {
   EXPECT_EQ(question->GetValues("doc_id"), "doc-mail");
   TCallStore store(Data / "callcenter.db");
   EXPECT_EQ(store.EMailInquiryCount(), 1);
+  // Its student gone, the question waits until the teacher has answered it by e-mail.
+  student.Client.Disconnect();
+  ASSERT_TRUE(teacher->Take("UserOut"));
+  teacher->Command("list");
+  auto waiting = teacher->Take("UserIn");
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->GetValues("doc_id"), "doc-mail");
+  teacher->Command("answered doc-mail");
+  teacher->Command("list");
+  ASSERT_TRUE(teacher->Take("UserListStart"));
+  auto line = teacher->Process().ReadLine();
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->starts_with("UserListEnd")) << "the answered question has ended: " << *line;
+  EXPECT_EQ(store.EMailInquiryCount(), 0);
 }
 
 // After a crash no student of the previous run is connected: its question is ended at start-up,
