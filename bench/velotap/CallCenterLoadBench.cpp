@@ -3,7 +3,7 @@
 // and the teacher answers it. Prints the server's resident memory per student connection and the
 // chat delivery latency (sender's call to the receiver's handler) for each N.
 //   callcenter_load_bench [N ...]     (default: 2000 5000 10000; at most 10000 each)
-// Bounded: every phase gives up after 60 s and says so.
+// Bounded: every phase gives up after 180 s and says so.
 
 #include <algorithm>
 #include <atomic>
@@ -175,10 +175,10 @@ class TLoad {
  private:
   template <typename TCondition>
   bool WaitUntil(TCondition ACondition, const char* AWhat) {
-    const auto deadline = steady_clock::now() + seconds(60);
+    const auto deadline = steady_clock::now() + seconds(180);
     while (!ACondition()) {
       if (steady_clock::now() > deadline) {
-        std::printf("  gave up waiting for %s after 60 s\n", AWhat);
+        std::printf("  gave up waiting for %s after 180 s\n", AWhat);
         return false;
       }
       std::this_thread::sleep_for(milliseconds(5));
@@ -327,8 +327,11 @@ int main(int argc, char** argv) {
 
   const auto folder = std::filesystem::temp_directory_path() / ("callcenter-load-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  // One address for every student and teacher, as a school behind its router.
-  std::ofstream(folder / "callcenter.ini") << "[Server]\nLoginsPerMinute=1000000\nConnectionsPerAddress=100000\n";
+  // One address for every student and teacher, as a school behind its router. The simulated
+  // clients send no keep-alives: on a busy machine the join of 10,000 takes longer than the idle
+  // timeout, which would drop the first students before the chat starts.
+  std::ofstream(folder / "callcenter.ini")
+      << "[Server]\nLoginsPerMinute=1000000\nConnectionsPerAddress=100000\nIdleTimeoutMs=600000\n";
   {
     callcenter::TCallStore store((folder / "callcenter.db").string());
     for (int t = 0; t < kTeachers; ++t) store.SetTeacher("t" + std::to_string(t), kPassword);
