@@ -1,6 +1,9 @@
 #include "CallCenterServer.h"
 
 #include <ctime>
+#include <thread>
+
+#include <sodium.h>
 
 #include <foundation/Trace.h>
 #include <wire/Packet.h>
@@ -27,6 +30,20 @@ std::string NowText() {
   return text;
 }
 
+// A name as the audit trail shows it: quoted, and no control character that could forge a line.
+std::string Quoted(const std::string& AText) {
+  std::string out = "\"";
+  for (const char c : AText) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      out += Format("\\x%02x", unsigned(static_cast<unsigned char>(c)));
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
 std::string TypeText(uint8_t AType) {
   const std::string name = wire::TextPacketName(AType);
   return name.empty() ? std::to_string(int(AType)) : name;
@@ -37,26 +54,66 @@ std::string TypeText(uint8_t AType) {
 TCallCenterServer::TCallCenterServer(const std::string& ADataFolder, const TServerSettings& ASettings)
     : FSettings(ASettings),
       FDataFolder(ADataFolder),
-      FAcceptor(FContext),
       FTimer(FContext),
       FCheckpointTimer(FContext),
-      FRateLimiter(ASettings.LoginsPerMinute) {
+      FPurgeTimer(FContext),
+      FStopTimer(FContext),
+      FHashers(std::max(1u, std::thread::hardware_concurrency())),
+      FAddressLogins(ASettings.LoginsPerMinute),
+      FAccountLogins(ASettings.AccountLoginsPerMinute),
+      FRowRequests(ASettings.RowRequestsPerMinute) {
+  // Made at once on a hasher, so that it is ready long before the first unknown name comes.
+  auto dummy = std::make_shared<std::promise<std::string>>();
+  FDummyHash = dummy->get_future().share();
+  asio::post(FHashers, [dummy] {
+    try {
+      char random[32];
+      randombytes_buf(random, sizeof random);
+      dummy->set_value(TCallStore::HashPassword(std::string(random, sizeof random)));
+    } catch (...) {
+      dummy->set_exception(std::current_exception());
+    }
+  });
   FStore = std::make_unique<TCallStore>(ADataFolder + "/callcenter.db");
   FWorkerStore = std::make_unique<TCallStore>(ADataFolder + "/callcenter.db");
   FStore->SetAutoCheckpoint(false);
-  const asio::ip::tcp::endpoint endpoint(asio::ip::tcp::v4(), uint16_t(FSettings.Port));
-  FAcceptor.open(endpoint.protocol());
-  FAcceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
-  FAcceptor.bind(endpoint);
-  FAcceptor.listen(asio::socket_base::max_listen_connections);
-  FPort = FAcceptor.local_endpoint().port();
-  StartAccept();
+  // No student of a previous run is connected: its question can never be answered live. One filed
+  // for an answer by e-mail waits for a teacher.
+  if (const int ended = FStore->EndQuestionsWithoutEMail(); ended > 0)
+    Audit(Format("%d question(s) left open by the previous run ended: their students are gone", ended));
+  Purge();
+  std::vector<asio::ip::address> addresses;
+  for (const auto& text : FSettings.Listen) {
+    asio::error_code error;
+    const auto address = asio::ip::make_address(text, error);
+    if (error) throw std::runtime_error("--listen " + text + ": not an IPv4 or IPv6 address");
+    addresses.push_back(address);
+  }
+  if (addresses.empty()) addresses.push_back(asio::ip::address_v4::any());
+  // With port 0 the first listener picks the port and the others take the same.
+  for (const auto& address : addresses) Listen(address, uint16_t(FPort ? FPort : FSettings.Port));
   StartTick();
   StartCheckpoints();
+  StartPurges();
+}
+
+void TCallCenterServer::Listen(const asio::ip::address& AAddress, uint16_t APort) {
+  const asio::ip::tcp::endpoint endpoint(AAddress, APort);
+  auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(FContext);
+  acceptor->open(endpoint.protocol());
+  acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true));
+  // An IPv6 address means that address only; "::" would otherwise take the IPv4 port as well.
+  if (AAddress.is_v6()) acceptor->set_option(asio::ip::v6_only(true));
+  acceptor->bind(endpoint);
+  acceptor->listen(asio::socket_base::max_listen_connections);
+  FPort = acceptor->local_endpoint().port();
+  FAcceptors.push_back(std::move(acceptor));
+  StartAccept(*FAcceptors.back());
 }
 
 TCallCenterServer::~TCallCenterServer() {
   FWorker.join();
+  FHashers.join();
   if (FInTransaction) {
     try {
       FStore->Commit();
@@ -73,60 +130,94 @@ void TCallCenterServer::Run() { FContext.run(); }
 
 void TCallCenterServer::Stop() {
   asio::post(FContext, [this] {
-    asio::error_code ignored;
-    FAcceptor.close(ignored);
+    if (FStopping) return;
+    FStopping = true;
+    for (auto& acceptor : FAcceptors) {
+      asio::error_code ignored;
+      acceptor->close(ignored);
+    }
     FTimer.cancel();
     FCheckpointTimer.cancel();
+    FPurgeTimer.cancel();
     Flush();
+    Trace(Format("TCallCenterServer.Stop - the server stops; %zu client(s) told", FSessions.size()));
+    TJsonData notice;
+    notice.SetValues("user_id", "");
+    notice.SetValues("time", NowText());
+    notice.SetValues("code", "restart");
+    notice.SetValues("msg", "서버가 다시 시작합니다. 잠시 후 다시 연결하세요. / The server is restarting; connect again in a moment.");
     std::vector<std::shared_ptr<TClient>> sessions;
     for (auto& [id, session] : FSessions) sessions.push_back(session);
-    for (auto& session : sessions) session->Close(std::string());
-    FContext.stop();
+    for (auto& session : sessions)
+      session->Link->SendAndClose(T(TTextPacket::ptNotice), notice.Text(), std::chrono::seconds(1));
+    // Each session closes once its farewell is written; the last one ends the loop (below, in
+    // OnClosed), a peer that never reads at the latest after its second.
+    if (FSessions.empty()) FContext.stop();
+    FStopTimer.expires_after(std::chrono::seconds(2));
+    FStopTimer.async_wait([this](const asio::error_code& AError) {
+      if (!AError) FContext.stop();
+    });
   });
 }
 
-void TCallCenterServer::StartAccept() {
-  FAcceptor.async_accept([this](const asio::error_code& AError, asio::ip::tcp::socket ASocket) {
+void TCallCenterServer::StartAccept(asio::ip::tcp::acceptor& AAcceptor) {
+  AAcceptor.async_accept([this, &AAcceptor](const asio::error_code& AError, asio::ip::tcp::socket ASocket) {
     if (AError) {
-      if (AError == asio::error::operation_aborted) return;
-      // Out of descriptors and the like: the listener stays; try again shortly.
-      Trace("TCallCenterServer.Accept - " + AError.message());
+      if (AError == asio::error::operation_aborted || FStopping) return;
+      // Out of descriptors and the like: the listener stays; try again shortly (one line a try).
+      Trace("TCallCenterServer.Accept - " + AError.message() + "; trying again in 100 ms");
       auto retry = std::make_shared<asio::steady_timer>(FContext, std::chrono::milliseconds(100));
-      retry->async_wait([this, retry](const asio::error_code& AWaitError) {
-        if (!AWaitError) StartAccept();
+      retry->async_wait([this, retry, &AAcceptor](const asio::error_code& AWaitError) {
+        if (!AWaitError && !FStopping) StartAccept(AAcceptor);
       });
       return;
     }
-    // Numbers are unique among the connected clients; after a wrap the ones in use are skipped.
-    while (FNextID <= 0 || FSessions.count(FNextID)) FNextID = FNextID <= 0 ? 1 : FNextID + 1;
-    const int32_t id = FNextID++;
-    wire::TPacketSession::TOptions options;
-    options.KeepAlive = std::chrono::milliseconds(FSettings.KeepAliveMs);
-    options.IdleTimeout = std::chrono::milliseconds(FSettings.IdleTimeoutMs);
-    options.MaxPending = size_t(FSettings.MaxPendingKB) * 1024;
-    options.HoldOutput = true;
-    options.Label = Format("connection %d", id);
-    auto session = std::make_shared<TClient>(id, std::make_shared<wire::TPacketSession>(std::move(ASocket), options));
-    FSessions[id] = session;
-    session->Link->Start(
-        [this, id](wire::TPacketSession&, wire::TPacket APacket) {
-          const auto found = FSessions.find(id);
-          if (found == FSessions.end()) return;
-          const auto client = found->second;  // lives through the call, whatever it closes
-          OnPacket(*client, APacket);
-        },
-        [this, id](wire::TPacketSession&) { OnClosed(id); },
-        [this, id](wire::TPacketSession&) {
-          const auto found = FSessions.find(id);
-          if (found == FSessions.end()) return;
-          FWaitingOutput.push_back(found->second);
-          ScheduleFlush();
-        });
-    TJsonData body;
-    body.SetIntegers("id", id);
-    Send(*session, T(TTextPacket::ptConnectionID), body);
-    StartAccept();
+    Accepted(std::move(ASocket));
+    StartAccept(AAcceptor);
   });
+}
+
+void TCallCenterServer::Accepted(asio::ip::tcp::socket ASocket) {
+  // Numbers are unique among the connected clients; after a wrap the ones in use are skipped.
+  while (FNextID <= 0 || FSessions.count(FNextID)) FNextID = FNextID <= 0 ? 1 : FNextID + 1;
+  const int32_t id = FNextID++;
+  wire::TPacketSession::TOptions options;
+  options.KeepAlive = std::chrono::milliseconds(FSettings.KeepAliveMs);
+  options.IdleTimeout = std::chrono::milliseconds(FSettings.IdleTimeoutMs);
+  options.MaxPending = size_t(FSettings.MaxPendingKB) * 1024;
+  options.HoldOutput = true;
+  options.Label = Format("connection %d", id);
+  auto link = std::make_shared<wire::TPacketSession>(std::move(ASocket), options);
+  const std::string address = link->Address();
+  if (FConnectionsPerAddress[address] >= FSettings.ConnectionsPerAddress) {
+    Trace(Format("TCallCenterServer.Accept - %s already holds %d connections; refused", address.c_str(),
+                 FSettings.ConnectionsPerAddress));
+    TJsonData refusal;
+    refusal.SetValues("reason", "too many connections from this address");
+    link->Start([](wire::TPacketSession&, wire::TPacket) {}, [](wire::TPacketSession&) {});
+    link->SendAndClose(T(TTextPacket::ptErLogin), refusal.Text(), std::chrono::seconds(1));
+    return;
+  }
+  ++FConnectionsPerAddress[address];
+  auto session = std::make_shared<TClient>(id, std::move(link));
+  FSessions[id] = session;
+  session->Link->Start(
+      [this, id](wire::TPacketSession&, wire::TPacket APacket) {
+        const auto found = FSessions.find(id);
+        if (found == FSessions.end()) return;
+        const auto client = found->second;  // lives through the call, whatever it closes
+        OnPacket(*client, APacket);
+      },
+      [this, id](wire::TPacketSession&) { OnClosed(id); },
+      [this, id](wire::TPacketSession&) {
+        const auto found = FSessions.find(id);
+        if (found == FSessions.end()) return;
+        FWaitingOutput.push_back(found->second);
+        ScheduleFlush();
+      });
+  TJsonData body;
+  body.SetIntegers("id", id);
+  Send(*session, T(TTextPacket::ptConnectionID), body);
 }
 
 void TCallCenterServer::BeginWrites() {
@@ -181,7 +272,40 @@ void TCallCenterServer::StartCheckpoints() {
   });
 }
 
-void TCallCenterServer::Tick() { FRateLimiter.Prune(std::chrono::steady_clock::now()); }
+void TCallCenterServer::StartPurges() {
+  FPurgeTimer.expires_after(std::chrono::hours(6));
+  FPurgeTimer.async_wait([this](const asio::error_code& AError) {
+    if (AError) return;
+    Purge();
+    StartPurges();
+  });
+}
+
+void TCallCenterServer::Purge() {
+  if (FSettings.RetentionDays <= 0) return;
+  try {
+    if (FInTransaction) Flush();
+    if (const int purged = FStore->PurgeEndedBefore(FSettings.RetentionDays); purged > 0)
+      Audit(Format("%d question(s) ended more than %d days ago purged with their chat lines", purged,
+                   FSettings.RetentionDays));
+  } catch (const std::exception& e) {
+    Trace(std::string("TCallCenterServer.Purge - ") + e.what());
+  }
+}
+
+void TCallCenterServer::Tick() {
+  const auto now = std::chrono::steady_clock::now();
+  FAddressLogins.Prune(now);
+  FAccountLogins.Prune(now);
+  FRowRequests.Prune(now);
+  FBackOff.Prune(now);
+}
+
+void TCallCenterServer::Audit(const std::string& AText) { Trace(AText, "[audit] "); }
+
+void TCallCenterServer::TraceBadInput(TClient& ASession, const std::string& AText) {
+  ASession.Link->TraceBadInput(AText);
+}
 
 void TCallCenterServer::OnClosed(int32_t AID) {
   const auto found = FSessions.find(AID);
@@ -189,6 +313,14 @@ void TCallCenterServer::OnClosed(int32_t AID) {
   const auto keep = found->second;  // the client outlives this call
   TClient& ASession = *keep;
   FSessions.erase(found);
+  if (const auto count = FConnectionsPerAddress.find(ASession.Address());
+      count != FConnectionsPerAddress.end() && --count->second <= 0)
+    FConnectionsPerAddress.erase(count);
+  FRowRequests.Forget(std::to_string(ASession.ID));
+  if (FStopping) {
+    if (FSessions.empty()) FContext.stop();
+    return;
+  }
   TJsonData out;
   out.SetIntegers("id", ASession.ID);
   if (ASession.Role == TRole::Student) {
@@ -198,6 +330,14 @@ void TCallCenterServer::OnClosed(int32_t AID) {
     } else if (ASession.QuestionID != 0) {
       // Teachers drop a waiting question of a student that has gone from their lists.
       SendToTeachers(T(TTextPacket::ptUserOut), out.Text());
+    }
+    if (ASession.QuestionID != 0) {
+      // Nobody can answer a student who has gone, unless the question waits for an answer by e-mail.
+      try {
+        if (!FStore->HasEMailInquiry(ASession.DocID)) EndStudentQuestion(ASession, "the student left");
+      } catch (const std::exception& e) {
+        Trace(std::string("TCallCenterServer.OnClosed - ") + e.what());
+      }
     }
   } else if (ASession.Role == TRole::Teacher) {
     for (int32_t id : ASession.Students) {
@@ -235,7 +375,7 @@ void TCallCenterServer::SendToTeachers(uint8_t AType, const std::string& APayloa
 void TCallCenterServer::OnPacket(TClient& ASession, wire::TPacket APacket) {
   const uint8_t type = APacket.Type();
   if (type == 0 || type > wire::kLastTextPacket) {
-    Trace(Format("TCallCenterServer.OnPacket - connection %d: packet type %d ignored", ASession.ID, int(type)));
+    TraceBadInput(ASession, Format("TCallCenterServer.OnPacket - connection %d: packet type %d ignored", ASession.ID, int(type)));
     return;
   }
   // An empty payload is an empty body (the user-list request has none); anything else must be one
@@ -245,7 +385,7 @@ void TCallCenterServer::OnPacket(TClient& ASession, wire::TPacket APacket) {
     if (decoded.Error().ends_with(wire::kNoJsonObject))
       ASession.Close(TypeText(type) + " with a body that is no JSON object");
     else
-      Trace(Format("TCallCenterServer.OnPacket - connection %d: %s", ASession.ID, decoded.Error().c_str()));
+      TraceBadInput(ASession, Format("TCallCenterServer.OnPacket - connection %d: %s", ASession.ID, decoded.Error().c_str()));
     return;
   }
   try {
@@ -263,22 +403,16 @@ void TCallCenterServer::Dispatch(TClient& ASession, const TTextMessage& AMessage
   if (type == TTextPacket::ptLoginTeacher) return LoginTeacher(ASession, AMessage.As<wire::TLogin>());
   const bool student = ASession.Role == TRole::Student, teacher = ASession.Role == TRole::Teacher;
   auto refuse = [&] {
-    Trace(Format("TCallCenterServer.%s - connection %d (%s) may not send this", TypeText(code).c_str(), ASession.ID,
+    TraceBadInput(ASession, Format("TCallCenterServer.%s - connection %d (%s) may not send this", TypeText(code).c_str(), ASession.ID,
                  student ? "student" : teacher ? "teacher" : "not logged in"));
   };
   switch (type) {
     case TTextPacket::ptAskQuestion:
       return student ? AskQuestion(ASession, AMessage.As<wire::TDocument>()) : refuse();
-    case TTextPacket::ptEMailInquiry: {
-      if (!student) return refuse();
-      const auto& inquiry = AMessage.As<wire::TEMailInquiry>();
-      FStore->AddEMailInquiry(inquiry.EMail, inquiry.DocID, ASession.UserID);
-      return;
-    }
+    case TTextPacket::ptEMailInquiry:
+      return student ? EMailInquiry(ASession, AMessage.As<wire::TEMailInquiry>()) : refuse();
     case TTextPacket::ptDeleteEMailInquiry:
-      if (!teacher) return refuse();
-      FStore->DeleteEMailInquiry(AMessage.As<wire::TDocument>().DocID);
-      return;
+      return teacher ? AnsweredByEMail(ASession, AMessage.As<wire::TDocument>()) : refuse();
     case TTextPacket::ptTakeQuestion:
       return teacher ? TakeQuestion(ASession, AMessage.As<wire::TStudent>()) : refuse();
     case TTextPacket::ptChat:
@@ -291,37 +425,40 @@ void TCallCenterServer::Dispatch(TClient& ASession, const TTextMessage& AMessage
     case TTextPacket::ptAskRemote:
       return teacher ? Relay(ASession, AMessage) : refuse();
     case TTextPacket::ptAskUserList:
-      return teacher ? AskUserList(ASession) : refuse();
+      return teacher ? AskUserList(ASession, AMessage.As<wire::TListPage>()) : refuse();
     case TTextPacket::ptAskChatHistory:
       return teacher ? AskChatHistory(ASession, AMessage.As<wire::TDocument>()) : refuse();
     case TTextPacket::ptNotice:
       return teacher ? Notice(ASession, AMessage.As<wire::TNotice>()) : refuse();
     default:
-      Trace(Format("TCallCenterServer.Dispatch - connection %d: %s is not served", ASession.ID, TypeText(code).c_str()));
+      TraceBadInput(ASession, Format("TCallCenterServer.Dispatch - connection %d: %s is not served", ASession.ID, TypeText(code).c_str()));
   }
 }
 
 bool TCallCenterServer::CheckLoginStart(TClient& ASession, const wire::TLogin& ALogin) {
   if (ASession.Role != TRole::None || ASession.LoginPending) {
-    Trace(Format("TCallCenterServer.Login - connection %d is already logged in", ASession.ID));
+    TraceBadInput(ASession, Format("TCallCenterServer.Login - connection %d is already logged in", ASession.ID));
     return false;
   }
-  TJsonData refusal;
-  if (!FRateLimiter.Allow(ASession.Address())) {
-    Trace("TCallCenterServer.Login - too many logins from " + ASession.Address());
-    refusal.SetValues("reason", "too many logins");
-  } else if (ALogin.UserID.empty()) {
-    refusal.SetValues("reason", "no user_id");
-  } else {
-    const int32_t tag = ALogin.Tag;
-    if (tag % wire::kLoginTagModulus != ASession.ID % wire::kLoginTagModulus)
-      Trace(Format("TCallCenterServer.Login - connection %d: the login tag %d does not repeat its number", ASession.ID, tag));
-    return true;
+  if (ALogin.UserID.empty()) {
+    RefuseLogin(ASession, "no user_id");
+    return false;
   }
-  Send(ASession, T(TTextPacket::ptErLogin), refusal);
-  return false;
+  const int32_t tag = ALogin.Tag;
+  if (tag % wire::kLoginTagModulus != ASession.ID % wire::kLoginTagModulus)
+    TraceBadInput(ASession,
+                  Format("TCallCenterServer.Login - connection %d: the login tag %d does not repeat its number", ASession.ID, tag));
+  return true;
 }
 
+void TCallCenterServer::RefuseLogin(TClient& ASession, const std::string& AReason) {
+  TJsonData refusal;
+  refusal.SetValues("reason", AReason);
+  Send(ASession, T(TTextPacket::ptErLogin), refusal);
+}
+
+// Students are not limited per address: a whole school logs in from behind one router at the
+// start of a lesson. Their connections per address are capped at accept.
 void TCallCenterServer::LoginStudent(TClient& ASession, const wire::TLogin& ALogin) {
   if (!CheckLoginStart(ASession, ALogin)) return;
   ASession.Role = TRole::Student;
@@ -335,14 +472,29 @@ void TCallCenterServer::LoginStudent(TClient& ASession, const wire::TLogin& ALog
 
 void TCallCenterServer::LoginTeacher(TClient& ASession, const wire::TLogin& ALogin) {
   if (!CheckLoginStart(ASession, ALogin)) return;
+  const std::string& user = ALogin.UserID;
+  const std::string who = Format("%s from %s (connection %d)", Quoted(user).c_str(), ASession.Address().c_str(), ASession.ID);
+  const auto now = std::chrono::steady_clock::now();
+  if (!FAddressLogins.Allow(ASession.Address(), now) || !FAccountLogins.Allow(user, now)) {
+    Audit("teacher login refused, too many attempts: " + who);
+    RefuseLogin(ASession, "too many logins");
+    return;
+  }
+  if (const auto wait = FBackOff.Remaining(user, now); wait.count() > 0) {
+    Audit(Format("teacher login backed off for %llds more after repeated failures: %s", (long long)wait.count(), who.c_str()));
+    RefuseLogin(ASession, Format("too many failed logins; try again in %lld s", (long long)wait.count()));
+    return;
+  }
   ASession.LoginPending = true;
-  // Argon2id takes a noticeable moment by design: it runs beside the I/O thread, not on it.
+  // An unknown name is checked against a hash of the same cost, so that the answer takes as long
+  // as for a name that exists.
+  const std::optional<std::string> hash = FStore->TeacherHash(user);
+  // Argon2id takes a noticeable moment by design: it runs on the hashers, not on the I/O thread.
   std::weak_ptr<TClient> weak = ASession.shared_from_this();
-  const std::string user = ALogin.UserID, password = ALogin.UserPW;
-  asio::post(FWorker, [this, weak, user, password] {
+  asio::post(FHashers, [this, weak, user, hash, password = ALogin.UserPW, dummy = FDummyHash] {
     bool ok = false;
     try {
-      ok = FWorkerStore->CheckTeacher(user, password);
+      ok = TCallStore::VerifyPassword(hash ? *hash : dummy.get(), password) && hash.has_value();
     } catch (const std::exception& e) {
       Trace("TCallCenterServer.LoginTeacher - " + std::string(e.what()));
     }
@@ -354,22 +506,29 @@ void TCallCenterServer::LoginTeacher(TClient& ASession, const wire::TLogin& ALog
 
 void TCallCenterServer::FinishTeacherLogin(TClient& ASession, const std::string& AUserID, bool AOk) {
   ASession.LoginPending = false;
+  const std::string who =
+      Format("%s from %s (connection %d)", Quoted(AUserID).c_str(), ASession.Address().c_str(), ASession.ID);
   if (!AOk) {
-    Trace(Format("TCallCenterServer.LoginTeacher - connection %d (%s): wrong name or password for \"%s\"", ASession.ID,
-                 ASession.Address().c_str(), AUserID.c_str()));
-    TJsonData refusal;
-    refusal.SetValues("reason", "wrong name or password");
-    Send(ASession, T(TTextPacket::ptErLogin), refusal);
+    const auto wait = FBackOff.Failed(AUserID);
+    if (wait.count() > 0)
+      Audit(Format("teacher login failed, wrong name or password; the account backs off for %llds: %s",
+                   (long long)wait.count(), who.c_str()));
+    else
+      Audit("teacher login failed, wrong name or password: " + who);
+    RefuseLogin(ASession, "wrong name or password");
     return;
   }
+  FBackOff.Succeeded(AUserID);
   for (auto& [id, session] : FSessions) {
     if (session->Role == TRole::Teacher && session->UserID == AUserID) {
+      Audit("teacher login refused, the account is in use on another connection: " + who);
       TJsonData refusal;
       refusal.SetValues("user_id", AUserID);
       Send(ASession, T(TTextPacket::ptIDinUse), refusal);
       return;
     }
   }
+  Audit("teacher login ok: " + who);
   ASession.Role = TRole::Teacher;
   ASession.UserID = AUserID;
   TJsonData reply;
@@ -389,13 +548,36 @@ void TCallCenterServer::FinishTeacherLogin(TClient& ASession, const std::string&
   }
 }
 
+bool TCallCenterServer::AllowRowRequest(TClient& ASession, const char* AWhat) {
+  if (FRowRequests.Allow(std::to_string(ASession.ID))) return true;
+  TraceBadInput(ASession, Format("TCallCenterServer.%s - connection %d is over its %d requests a minute; ignored", AWhat,
+                                 ASession.ID, FSettings.RowRequestsPerMinute));
+  return false;
+}
+
+void TCallCenterServer::AnsweredByEMail(TClient& ASession, const wire::TDocument& ADocument) {
+  FStore->DeleteEMailInquiry(ADocument.DocID);
+  // The teacher has answered by e-mail: the question is done, unless its student is still here.
+  for (const auto& [id, session] : FSessions)
+    if (session->Role == TRole::Student && session->DocID == ADocument.DocID) return;
+  if (const int ended = FStore->EndQuestionsOf(ADocument.DocID); ended > 0)
+    Audit(Format("question (%s) ended, answered by e-mail by teacher %s (connection %d)", Quoted(ADocument.DocID).c_str(),
+                 Quoted(ASession.UserID).c_str(), ASession.ID));
+}
+
+void TCallCenterServer::EMailInquiry(TClient& ASession, const wire::TEMailInquiry& AInquiry) {
+  if (!AllowRowRequest(ASession, "EMailInquiry")) return;
+  FStore->AddEMailInquiry(AInquiry.EMail, AInquiry.DocID, ASession.UserID);
+}
+
 void TCallCenterServer::AskQuestion(TClient& ASession, const wire::TDocument& AQuestion) {
   const std::string& docID = AQuestion.DocID;
   if (docID.empty() || ASession.QuestionID != 0) {
-    Trace(Format("TCallCenterServer.AskQuestion - connection %d: %s", ASession.ID,
+    TraceBadInput(ASession, Format("TCallCenterServer.AskQuestion - connection %d: %s", ASession.ID,
                  docID.empty() ? "no doc_id" : "a question is already open"));
     return;
   }
+  if (!AllowRowRequest(ASession, "AskQuestion")) return;
   ASession.QuestionID = FStore->AddQuestion(docID, ASession.UserID);
   ASession.DocID = docID;
   TJsonData question;
@@ -416,6 +598,8 @@ void TCallCenterServer::TakeQuestion(TClient& ASession, const wire::TStudent& AT
     return;
   }
   FStore->TakeQuestion(student->QuestionID, ASession.UserID);
+  Audit(Format("question %lld (%s) taken by teacher %s (connection %d)", (long long)student->QuestionID,
+               Quoted(student->DocID).c_str(), Quoted(ASession.UserID).c_str(), ASession.ID));
   student->TeacherID = ASession.ID;
   ASession.Students.insert(studentID);
   TJsonData taken;
@@ -442,7 +626,7 @@ void TCallCenterServer::Chat(TClient& ASession, const wire::TChat& AChat) {
   const int32_t toID = AChat.ToID;
   TClient* peer = PeerOf(ASession, toID);
   if (!peer) {
-    Trace(Format("TCallCenterServer.Chat - connection %d may not talk to %d", ASession.ID, toID));
+    TraceBadInput(ASession, Format("TCallCenterServer.Chat - connection %d may not talk to %d", ASession.ID, toID));
     return;
   }
   TClient& student = ASession.Role == TRole::Student ? ASession : *peer;
@@ -469,10 +653,22 @@ void TCallCenterServer::Relay(TClient& ASession, const TTextMessage& AMessage) {
   TClient* peer = PeerOf(ASession, toID);
   const bool end = type == T(TTextPacket::ptEndQuestion);
   if (!peer && !(end && toID == 0)) {
-    Trace(Format("TCallCenterServer.%s - connection %d may not address %d", TypeText(type).c_str(), ASession.ID, toID));
+    TraceBadInput(ASession,
+                  Format("TCallCenterServer.%s - connection %d may not address %d", TypeText(type).c_str(), ASession.ID, toID));
     if (!end) return;
   }
   if (peer) {
+    TClient& student = ASession.Role == TRole::Student ? ASession : *peer;
+    TClient& teacher = ASession.Role == TRole::Student ? *peer : ASession;
+    const char* what = type == T(TTextPacket::ptAskRemote)        ? "remote control asked"
+                       : type == T(TTextPacket::ptRemoteAccepted) ? "remote control started"
+                       : type == T(TTextPacket::ptRemoteCanceled) ? "remote control ended"
+                       : type == T(TTextPacket::ptRemoteError)    ? "remote control failed"
+                                                                  : nullptr;
+    if (what)
+      Audit(Format("%s: question %lld (%s), teacher %s (connection %d), student %s (connection %d), by %s", what,
+                   (long long)student.QuestionID, Quoted(student.DocID).c_str(), Quoted(teacher.UserID).c_str(), teacher.ID,
+                   Quoted(student.UserID).c_str(), student.ID, &ASession == &student ? "the student" : "the teacher"));
     // The body goes on as it came, but for the two addresses, which are the server's.
     TJsonData out(AMessage.Json);
     out.SetIntegers("from_id", ASession.ID);
@@ -486,19 +682,34 @@ void TCallCenterServer::EndQuestion(TClient& ASession, TClient* APeer) {
   // A student ends its own question; a teacher ends the question of the student it addressed.
   TClient* student = ASession.Role == TRole::Student ? &ASession : APeer;
   if (!student || student->QuestionID == 0) return;
+  EndStudentQuestion(*student, ASession.Role == TRole::Student ? "by the student"
+                                                                 : "by teacher " + Quoted(ASession.UserID));
+}
+
+void TCallCenterServer::EndStudentQuestion(TClient& AStudent, const std::string& AWhy) {
+  TClient* student = &AStudent;
   FStore->EndQuestion(student->QuestionID);
+  Audit(Format("question %lld (%s) of student %s ended %s", (long long)student->QuestionID,
+               Quoted(student->DocID).c_str(), Quoted(student->UserID).c_str(), AWhy.c_str()));
   if (TClient* teacher = Find(student->TeacherID)) teacher->Students.erase(student->ID);
   student->QuestionID = 0;
   student->TeacherID = 0;
   student->DocID.clear();
 }
 
-void TCallCenterServer::AskUserList(TClient& ASession) {
+void TCallCenterServer::AskUserList(TClient& ASession, const wire::TListPage& APage) {
   std::map<int64_t, int32_t> online;  // question -> student connection
   for (auto& [id, session] : FSessions)
     if (session->Role == TRole::Student && session->QuestionID != 0) online[session->QuestionID] = id;
-  Send(ASession, T(TTextPacket::ptUserListStart), TJsonData("{}"));
-  for (const auto& row : FStore->OpenQuestions()) {
+  const int count = APage.Count > 0 ? std::min(APage.Count, kMaxPageSize) : kPageSize;
+  // One more than asked for tells whether older questions remain.
+  auto rows = FStore->OpenQuestionsPage(std::max<int64_t>(APage.Before, 0), count + 1);
+  const bool more = int(rows.size()) > count;
+  if (more) rows.resize(size_t(count));
+  TJsonData start;
+  start.SetInt64s("before", std::max<int64_t>(APage.Before, 0));
+  Send(ASession, T(TTextPacket::ptUserListStart), start);
+  for (const auto& row : rows) {
     TJsonData item;
     item.SetInt64s("question_id", row.QuestionID);
     item.SetIntegers("student_id", online.count(row.QuestionID) ? online[row.QuestionID] : 0);
@@ -508,7 +719,10 @@ void TCallCenterServer::AskUserList(TClient& ASession) {
     item.SetValues("taker_user_id", row.TakerUserID);
     Send(ASession, T(TTextPacket::ptUserIn), item);
   }
-  Send(ASession, T(TTextPacket::ptUserListEnd), TJsonData("{}"));
+  TJsonData end;
+  end.SetInt64s("before", rows.empty() ? 0 : rows.back().QuestionID);
+  end.SetIntegers("more", more ? 1 : 0);
+  Send(ASession, T(TTextPacket::ptUserListEnd), end);
 }
 
 void TCallCenterServer::AskChatHistory(TClient& ASession, const wire::TDocument& ADocument) {

@@ -64,6 +64,8 @@ TCallStore::TCallStore(const std::string& AFileName) {
   Exec("CREATE TABLE IF NOT EXISTS questions (id INTEGER PRIMARY KEY, doc_id TEXT NOT NULL, user_id TEXT NOT NULL,"
        " status TEXT NOT NULL, taker_user_id TEXT NOT NULL DEFAULT '', created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
   Exec("CREATE INDEX IF NOT EXISTS questions_doc ON questions (doc_id)");
+  // Databases made before questions were purged lack the time a question ended.
+  if (!HasColumn("questions", "ended")) Exec("ALTER TABLE questions ADD COLUMN ended TEXT");
   Exec("CREATE TABLE IF NOT EXISTS chat (id INTEGER PRIMARY KEY, question_id INTEGER NOT NULL, user_id TEXT NOT NULL,"
        " time TEXT NOT NULL, msg TEXT NOT NULL, color INTEGER NOT NULL)");
   Exec("CREATE INDEX IF NOT EXISTS chat_question ON chat (question_id)");
@@ -82,23 +84,55 @@ void TCallStore::Exec(const char* ASql) {
   }
 }
 
-void TCallStore::SetTeacher(const std::string& AName, const std::string& APassword) {
+bool TCallStore::HasColumn(const char* ATable, const char* AColumn) {
+  TStatement query(FDb, (std::string("PRAGMA table_info(") + ATable + ")").c_str());
+  while (query.Step())
+    if (query.Text(1) == AColumn) return true;
+  return false;
+}
+
+std::string TCallStore::HashPassword(const std::string& APassword) {
+  if (sodium_init() < 0) throw EStoreError("libsodium could not start");
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, APassword.data(), APassword.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     throw EStoreError("password hashing ran out of memory");
+  return hash;
+}
+
+bool TCallStore::VerifyPassword(const std::string& AHash, const std::string& APassword) {
+  return crypto_pwhash_str_verify(AHash.c_str(), APassword.data(), APassword.size()) == 0;
+}
+
+void TCallStore::SetTeacher(const std::string& AName, const std::string& APassword) {
   TStatement(FDb, "INSERT INTO teachers (name, hash) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET hash = excluded.hash")
       .Bind(AName)
-      .Bind(std::string(hash))
+      .Bind(HashPassword(APassword))
       .Step();
 }
 
 bool TCallStore::CheckTeacher(const std::string& AName, const std::string& APassword) {
+  const auto hash = TeacherHash(AName);
+  return hash && VerifyPassword(*hash, APassword);
+}
+
+std::optional<std::string> TCallStore::TeacherHash(const std::string& AName) {
   TStatement query(FDb, "SELECT hash FROM teachers WHERE name = ?");
   query.Bind(AName);
-  if (!query.Step()) return false;
-  const std::string hash = query.Text(0);
-  return crypto_pwhash_str_verify(hash.c_str(), APassword.data(), APassword.size()) == 0;
+  if (!query.Step()) return std::nullopt;
+  return query.Text(0);
+}
+
+std::vector<std::string> TCallStore::Teachers() {
+  std::vector<std::string> names;
+  TStatement query(FDb, "SELECT name FROM teachers ORDER BY name");
+  while (query.Step()) names.push_back(query.Text(0));
+  return names;
+}
+
+bool TCallStore::RemoveTeacher(const std::string& AName) {
+  TStatement(FDb, "DELETE FROM teachers WHERE name = ?").Bind(AName).Step();
+  return sqlite3_changes(FDb) > 0;
 }
 
 int64_t TCallStore::AddQuestion(const std::string& ADocID, const std::string& AUserID) {
@@ -114,7 +148,61 @@ void TCallStore::TakeQuestion(int64_t AQuestionID, const std::string& ATakerUser
 }
 
 void TCallStore::EndQuestion(int64_t AQuestionID) {
-  TStatement(FDb, "UPDATE questions SET status = 'ended' WHERE id = ?").Bind(AQuestionID).Step();
+  TStatement(FDb, "UPDATE questions SET status = 'ended', ended = CURRENT_TIMESTAMP WHERE id = ? AND status <> 'ended'")
+      .Bind(AQuestionID)
+      .Step();
+}
+
+std::vector<TQuestionRow> TCallStore::OpenQuestionsPage(int64_t ABefore, int ACount) {
+  std::vector<TQuestionRow> rows;
+  TStatement query(FDb,
+                   "SELECT id, doc_id, user_id, status, taker_user_id FROM questions WHERE status <> 'ended'"
+                   " AND (? = 0 OR id < ?) ORDER BY id DESC LIMIT ?");
+  query.Bind(ABefore).Bind(ABefore).Bind(int64_t(ACount));
+  while (query.Step()) rows.push_back({query.Int(0), query.Text(1), query.Text(2), query.Text(3), query.Text(4)});
+  return rows;
+}
+
+int TCallStore::EndQuestionsWithoutEMail() {
+  Exec("UPDATE questions SET status = 'ended', ended = CURRENT_TIMESTAMP WHERE status <> 'ended'"
+       " AND doc_id NOT IN (SELECT doc_id FROM email_inquiries)");
+  return sqlite3_changes(FDb);
+}
+
+int TCallStore::EndQuestionsOf(const std::string& ADocID) {
+  TStatement(FDb, "UPDATE questions SET status = 'ended', ended = CURRENT_TIMESTAMP WHERE doc_id = ? AND status <> 'ended'")
+      .Bind(ADocID)
+      .Step();
+  return sqlite3_changes(FDb);
+}
+
+bool TCallStore::HasEMailInquiry(const std::string& ADocID) {
+  TStatement query(FDb, "SELECT 1 FROM email_inquiries WHERE doc_id = ? LIMIT 1");
+  query.Bind(ADocID);
+  return query.Step();
+}
+
+int TCallStore::PurgeEndedBefore(int ADays) {
+  if (ADays <= 0) return 0;
+  const std::string age = "-" + std::to_string(ADays) + " days";
+  Begin();
+  try {
+    // A question ended before the time of its ending was kept counts from when it was asked.
+    TStatement(FDb,
+               "DELETE FROM chat WHERE question_id IN (SELECT id FROM questions WHERE status = 'ended'"
+               " AND COALESCE(ended, created) < datetime('now', ?))")
+        .Bind(age)
+        .Step();
+    TStatement(FDb, "DELETE FROM questions WHERE status = 'ended' AND COALESCE(ended, created) < datetime('now', ?)")
+        .Bind(age)
+        .Step();
+    const int purged = sqlite3_changes(FDb);
+    Commit();
+    return purged;
+  } catch (...) {
+    Exec("ROLLBACK");
+    throw;
+  }
 }
 
 std::vector<TQuestionRow> TCallStore::OpenQuestions() {

@@ -7,6 +7,7 @@
 // checks, which are slow on purpose, run on a worker with an object of their own).
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,12 +47,30 @@ class TCallStore {
   // Adds a teacher or replaces the password of an existing one.
   void SetTeacher(const std::string& AName, const std::string& APassword);
   bool CheckTeacher(const std::string& AName, const std::string& APassword);
+  // The stored hash of a teacher, nothing for an unknown name.
+  std::optional<std::string> TeacherHash(const std::string& AName);
+  // Teacher names in order.
+  std::vector<std::string> Teachers();
+  // False when there was no such teacher.
+  bool RemoveTeacher(const std::string& AName);
+  // Argon2id with the cost every stored password has; slow on purpose. Thread-safe.
+  static std::string HashPassword(const std::string& APassword);
+  static bool VerifyPassword(const std::string& AHash, const std::string& APassword);
 
   int64_t AddQuestion(const std::string& ADocID, const std::string& AUserID);
   void TakeQuestion(int64_t AQuestionID, const std::string& ATakerUserID);
   void EndQuestion(int64_t AQuestionID);
   // Questions not ended, oldest first.
   std::vector<TQuestionRow> OpenQuestions();
+  // At most ACount questions not ended, newest first, older than ABefore (0: from the newest).
+  std::vector<TQuestionRow> OpenQuestionsPage(int64_t ABefore, int ACount);
+  // Ends every open question but those filed for an answer by e-mail; returns how many.
+  int EndQuestionsWithoutEMail();
+  bool HasEMailInquiry(const std::string& ADocID);
+  // Ends the open questions of a document; returns how many.
+  int EndQuestionsOf(const std::string& ADocID);
+  // Deletes questions ended more than ADays days ago, with their chat lines; returns how many.
+  int PurgeEndedBefore(int ADays);
 
   void AddChat(int64_t AQuestionID, const TChatRow& ARow);
   std::vector<TChatRow> ChatHistory(const std::string& ADocID);
@@ -71,6 +90,7 @@ class TCallStore {
 
  private:
   void Exec(const char* ASql);
+  bool HasColumn(const char* ATable, const char* AColumn);
 
   sqlite3* FDb = nullptr;
 };

@@ -14,7 +14,13 @@ TServerSettings TServerSettings::Load(const std::string& AIniFileName) {
   settings.KeepAliveMs = read("KeepAliveMs", settings.KeepAliveMs);
   settings.IdleTimeoutMs = read("IdleTimeoutMs", settings.IdleTimeoutMs);
   settings.LoginsPerMinute = read("LoginsPerMinute", settings.LoginsPerMinute);
+  settings.AccountLoginsPerMinute = read("AccountLoginsPerMinute", settings.AccountLoginsPerMinute);
+  settings.ConnectionsPerAddress = read("ConnectionsPerAddress", settings.ConnectionsPerAddress);
+  settings.RowRequestsPerMinute = read("RowRequestsPerMinute", settings.RowRequestsPerMinute);
   settings.MaxPendingKB = read("MaxPendingKB", settings.MaxPendingKB);
+  // 0 is a value of its own here: keep everything.
+  const int retention = foundation::ReadIniInt(AIniFileName, "Server", "RetentionDays", settings.RetentionDays);
+  settings.RetentionDays = retention >= 0 ? retention : settings.RetentionDays;
   return settings;
 }
 

@@ -1,4 +1,5 @@
 #include "Trace.h"
+#include "TraceTimestamps.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <pthread.h>
@@ -148,9 +150,34 @@ class TTraceWriter {
   int FListenerId = 0;
 };
 
+std::atomic<bool>& Timestamps() {
+  static std::atomic<bool> on{false};
+  return on;
+}
+
+std::string UtcStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + length, sizeof text - length, ".%03dZ ", int(millis));
+  return text;
+}
+
 }  // namespace
 
-void Trace(const std::string& AMessage, const std::string& ATag) { TTraceWriter::Obj().Push(ATag + AMessage); }
+void SetTraceTimestamps(bool AOn) { Timestamps().store(AOn); }
+
+void Trace(const std::string& AMessage, const std::string& ATag) {
+  if (Timestamps().load(std::memory_order_relaxed))
+    TTraceWriter::Obj().Push(UtcStamp() + ATag + AMessage);
+  else
+    TTraceWriter::Obj().Push(ATag + AMessage);
+}
 
 std::string Format(const char* AFormat, ...) {
   va_list args;

@@ -21,6 +21,7 @@ int32_t TConnectionNumbers::Issue(uint64_t AOwner, TClock::time_point ANow) {
   do {
     number = digits(FRandom);
   } while (!FIssued.insert(number).second);
+  FIssuedOrder.emplace_back(ANow, number);
   FLive[number] = {AOwner, ANow};
   return number;
 }
@@ -34,5 +35,13 @@ uint64_t TConnectionNumbers::Take(int32_t ANumber, TClock::time_point ANow) {
 }
 
 void TConnectionNumbers::Retire(int32_t ANumber) { FLive.erase(ANumber); }
+
+void TConnectionNumbers::Prune(TClock::time_point ANow) {
+  std::erase_if(FLive, [&](const auto& AEntry) { return ANow - AEntry.second.Issued > FLifetime; });
+  while (!FIssuedOrder.empty() && ANow - FIssuedOrder.front().first > FLifetime + kQuarantine) {
+    FIssued.erase(FIssuedOrder.front().second);
+    FIssuedOrder.pop_front();
+  }
+}
 
 }  // namespace relay

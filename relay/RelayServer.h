@@ -7,13 +7,16 @@
 // A number that is unknown, used or expired, or an address over its join limit, gets 103; when
 // one side of a pair leaves, the other gets 105 and stays connected, unpaired. Each connection
 // gets a keep-alive every 4 seconds and is dropped after 30 silent ones, or once it leaves more
-// than 4 MiB of its output unread.
+// than 4 MiB of its output unread. When accept fails (out of descriptors) it waits before the next
+// try, longer each time; expired numbers are forgotten every few seconds.
 // Threading: the io_context's one thread.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 // After the standard headers, as in every unit that shares handlers with wire/: Asio chooses its
 // handler allocator by what the standard library has declared before it, and a block allocated by
@@ -30,6 +33,8 @@ namespace relay {
 
 struct TRelayOptions {
   uint16_t Port = 8282;
+  // The addresses to listen on (IPv4 or IPv6); none: every IPv4 address.
+  std::vector<std::string> Listen;
   std::chrono::seconds NumberLifetime{300};
   int JoinAttempts = 10;
   std::chrono::seconds JoinWindow{60};
@@ -37,8 +42,11 @@ struct TRelayOptions {
 
 class TRelayServer {
  public:
+  // Throws when an address is no address or cannot be listened on.
   TRelayServer(asio::io_context& AContext, const TRelayOptions& AOptions);
-  uint16_t Port() const { return FAcceptor.local_endpoint().port(); }
+  uint16_t Port() const { return FPort; }
+  // Stops accepting and closes every connection; the io_context then runs out of work.
+  void Stop();
 
  private:
   // A connection and its pairing.
@@ -50,13 +58,21 @@ class TRelayServer {
     bool IsViewer = false;  // joined by presenting a number
   };
 
-  void Accept();
+  void Listen(const asio::ip::address& AAddress, uint16_t APort);
+  void Accept(asio::ip::tcp::acceptor& AAcceptor);
+  void Accepted(asio::ip::tcp::socket ASocket);
+  void StartPrune();
   void OnPacket(TConnection& AConnection, wire::TPacket APacket);
   void OnClosed(uint64_t AKey);
   void Join(TConnection& AViewer, wire::TPacket APacket);
   TConnection* Find(uint64_t AKey);
 
-  asio::ip::tcp::acceptor FAcceptor;
+  asio::io_context& FContext;
+  std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> FAcceptors;
+  uint16_t FPort = 0;
+  asio::steady_timer FPruneTimer;
+  // The wait before the next accept after a failed one; doubles up to a second, zero after a success.
+  std::chrono::milliseconds FAcceptBackOff{0};
   TConnectionNumbers FNumbers;
   TJoinLimiter FJoinLimiter;
   uint64_t FNextKey = 1;

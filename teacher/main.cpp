@@ -1,18 +1,22 @@
 // The teacher's console: logs in to the call center as a teacher and serves the student questions
 // from the command line. The password is the first line of standard input; every further line is a
 // command:
-//   list                       the open questions (UserIn lines between UserListStart and UserListEnd)
+//   list                       the newest open questions (UserIn lines between UserListStart and
+//                              UserListEnd, whose "more" is 1 when older ones remain)
+//   list more                  the next page of older questions
 //   take STUDENT_ID            take the question of that connection
 //   chat STUDENT_ID TEXT       say TEXT (the rest of the line) to that student
 //   remote STUDENT_ID          ask for remote control
 //   end STUDENT_ID             end the conversation
 //   history DOC_ID             the stored chat of a question
+//   answered DOC_ID            the question filed for an e-mail answer has been answered: it ends
 //   notice TEXT                a notice to the own students
 //   fetch DOC_ID FOLDER        download the question's documents from the store into FOLDER
 //                              (a "fetched NAME SIZE" line for each, then "fetch-done COUNT")
 //   quit
 // Every message from the server is printed as one line: its code, a blank and its JSON text.
 
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -83,12 +87,19 @@ int main(int argc, char** argv) {
   if (!std::getline(std::cin, password)) return Usage();
 
   velotap::TTextClient client;
+  // Where the last page of the question list ended, 0 when nothing older remains (I/O thread
+  // writes, main thread reads).
+  std::atomic<int64_t> listEnd{0};
   client.OnSocketConnected = [] { Print("connected"); };
   client.OnSocketDisconnected = [] { Print("disconnected"); };
   client.OnSocketIsNotConnected = [] { Print("not-connected"); };
   client.OnMessage = [&](const wire::TTextMessage& AMessage) {
     // The server numbers the connection first; the login follows at once.
     if (AMessage.Type == wire::TTextPacket::ptConnectionID) client.sp_LoginTeacher(user, password);
+    if (AMessage.Type == wire::TTextPacket::ptUserListEnd) {
+      const auto& page = AMessage.As<wire::TListPage>();
+      listEnd = page.More ? page.Before : 0;
+    }
     Print(wire::TextPacketName(uint8_t(AMessage.Type)) + " " + AMessage.Json.Text());
   };
   client.Connect(host, port);
@@ -107,7 +118,12 @@ int main(int argc, char** argv) {
       std::getline(in >> std::ws, rest);
       return value;
     };
-    if (command == "list") {
+    if (command == "list" && rest == "more") {
+      if (listEnd.load() > 0)
+        client.sp_AskUserList(listEnd.load());
+      else
+        Print("error no older questions: the last page had them all");
+    } else if (command == "list") {
       client.sp_AskUserList();
     } else if (command == "take") {
       client.sp_TakeQuestion(number());
@@ -118,6 +134,8 @@ int main(int argc, char** argv) {
       client.sp_AskRemote(number());
     } else if (command == "end") {
       client.sp_EndQuestion(number());
+    } else if (command == "answered") {
+      client.sp_DeleteEMailInquiry(rest);
     } else if (command == "history") {
       client.sp_AskChatHistory(rest);
     } else if (command == "notice") {

@@ -108,15 +108,34 @@ void TPacketSession::StartWrite() {
       self->FPending -= self->FOutput.front().size();
       self->FOutput.pop_front();
     }
-    if (self->FOutput.empty())
+    if (self->FOutput.empty()) {
       self->FWriting = false;
-    else
+      if (self->FClosing) self->Close(std::string());
+    } else
       self->StartWrite();
+  });
+}
+
+void TPacketSession::TraceBadInput(const std::string& ALine) {
+  if (auto line = FBadInput.Admit(ALine)) Trace(*line);
+}
+
+void TPacketSession::SendAndClose(uint8_t AType, const std::string& APayload, std::chrono::milliseconds ATimeout) {
+  if (FClosed) return;
+  Send(AType, APayload);
+  if (FClosed) return;
+  FClosing = true;
+  if (!FWriting) StartWrite();
+  FTimer.cancel();
+  FTimer.expires_after(ATimeout);
+  FTimer.async_wait([self = shared_from_this()](const asio::error_code& AError) {
+    if (!AError) self->Close("the farewell was not taken in time");
   });
 }
 
 void TPacketSession::Close(const std::string& AReason) {
   if (FClosed) return;
+  if (auto held = FBadInput.Remaining()) Trace(Format("%s: %s", FOptions.Label.c_str(), held->c_str()));
   // The owner lets go of the session in its closed handler; it lives until this call returns.
   auto self = shared_from_this();
   FClosed = true;

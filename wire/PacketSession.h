@@ -20,6 +20,7 @@
 
 #include <asio.hpp>
 
+#include "LineThrottle.h"
 #include "PacketReader.h"
 
 namespace wire {
@@ -53,6 +54,11 @@ class TPacketSession : public std::enable_shared_from_this<TPacketSession> {
   // Closes the connection once (the reason goes to the trace when not empty); OnClosed follows.
   void Close(const std::string& AReason);
   bool Closed() const { return FClosed; }
+  // Traces a line about this peer's bad input, at most one a second (with the count held back).
+  void TraceBadInput(const std::string& ALine);
+  // Queues AType, then closes once everything queued has been written or after ATimeout: a
+  // farewell that reaches a reading peer and cannot hold the server up.
+  void SendAndClose(uint8_t AType, const std::string& APayload, std::chrono::milliseconds ATimeout);
 
   const std::string& Address() const { return FAddress; }
   const std::string& Label() const { return FOptions.Label; }
@@ -77,6 +83,8 @@ class TPacketSession : public std::enable_shared_from_this<TPacketSession> {
   bool FWriting = false;
   bool FOutputReported = false;
   bool FClosed = false;
+  bool FClosing = false;  // SendAndClose: close when the output is written
+  TLineThrottle FBadInput;
   std::chrono::steady_clock::time_point FLastReceived;
 };
 

@@ -80,6 +80,11 @@ void Read(const TMembers& AIn, TUserLevel& AOut) {
   AIn.Str("user_id", AOut.UserID);
   AIn.Int("user_level", AOut.UserLevel);
 }
+void Read(const TMembers& AIn, TListPage& AOut) {
+  AIn.Int("before", AOut.Before);
+  AIn.Int("count", AOut.Count);
+  AIn.Int("more", AOut.More);
+}
 
 // The struct each type carries, as an empty value of the body variant.
 TTextBodyValue BodyOf(TTextPacket AType) {
@@ -111,6 +116,9 @@ TTextBodyValue BodyOf(TTextPacket AType) {
     case ptUserOut: return TUserOut{};
     case ptNotice: return TNotice{};
     case ptUserLevel: return TUserLevel{};
+    case ptAskUserList:
+    case ptUserListStart:
+    case ptUserListEnd: return TListPage{};
     default: return TNoBody{};
   }
 }
@@ -148,6 +156,7 @@ template TDecoded<TEMailInquiry> FromJson(const TJsonData&);
 template TDecoded<TUserOut> FromJson(const TJsonData&);
 template TDecoded<TNotice> FromJson(const TJsonData&);
 template TDecoded<TUserLevel> FromJson(const TJsonData&);
+template TDecoded<TListPage> FromJson(const TJsonData&);
 
 TDecoded<TTextMessage> DecodeTextMessage(uint8_t AType, const std::string& AText) {
   if (AType == 0 || AType > kLastTextPacket)

@@ -22,6 +22,7 @@
 //   UserOut                                     TUserOut             server
 //   Notice                                      TNotice              either
 //   UserLevel                                   TUserLevel           either
+//   AskUserList, UserListStart/End              TListPage            either
 //   every other type                            TNoBody
 // Threading: values and pure functions.
 
@@ -119,8 +120,19 @@ struct TUserLevel {
   int32_t UserLevel = 0;  // "user_level"
 };
 
+// The question list comes in pages, newest first. A request without members (as older viewers send
+// it) gets the first page; the end of a page says whether older questions remain and from where to
+// ask for them.
+struct TListPage {
+  int64_t Before = 0;  // "before": AskUserList: questions older than this one (0: from the newest);
+                       // UserListEnd: the oldest question of the page, for the next request
+  int32_t Count = 0;   // "count": AskUserList: questions wanted (0: the server's page size)
+  int32_t More = 0;    // "more": UserListEnd: 1 when older questions remain
+};
+
 using TTextBodyValue = std::variant<TNoBody, TConnectionID, TLogin, TLoginReply, TLoginRefusal, TQuestion, TDocument,
-                                    TStudent, TTaken, TChat, TPeerRequest, TEMailInquiry, TUserOut, TNotice, TUserLevel>;
+                                    TStudent, TTaken, TChat, TPeerRequest, TEMailInquiry, TUserOut, TNotice, TUserLevel,
+                                    TListPage>;
 
 // One packet of the text protocol, decoded.
 struct TTextMessage {

@@ -2,8 +2,8 @@
 // in with its question taken, then five rounds in which every student says one line to its teacher
 // and the teacher answers it. Prints the server's resident memory per student connection and the
 // chat delivery latency (sender's call to the receiver's handler) for each N.
-//   callcenter_load_bench [N ...]     (default: 200 1000 2000; at most 5000 each)
-// Bounded: every phase gives up after 60 s and says so.
+//   callcenter_load_bench [N ...]     (default: 2000 5000 10000; at most 10000 each)
+// Bounded: every phase gives up after 180 s and says so.
 
 #include <algorithm>
 #include <atomic>
@@ -175,10 +175,10 @@ class TLoad {
  private:
   template <typename TCondition>
   bool WaitUntil(TCondition ACondition, const char* AWhat) {
-    const auto deadline = steady_clock::now() + seconds(60);
+    const auto deadline = steady_clock::now() + seconds(180);
     while (!ACondition()) {
       if (steady_clock::now() > deadline) {
-        std::printf("  gave up waiting for %s after 60 s\n", AWhat);
+        std::printf("  gave up waiting for %s after 180 s\n", AWhat);
         return false;
       }
       std::this_thread::sleep_for(milliseconds(5));
@@ -308,17 +308,30 @@ class TLoad {
 
 int main(int argc, char** argv) {
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::clamp(std::atoi(argv[i]), 1, 5000));
-  if (counts.empty()) counts = {200, 1000, 2000};
-  // Two descriptors per student on this machine (ours and the server's), inherited by the server.
+  for (int i = 1; i < argc; ++i) counts.push_back(std::clamp(std::atoi(argv[i]), 1, 10000));
+  if (counts.empty()) counts = {2000, 5000, 10000};
+  // One descriptor per student here and one in the server, which inherits the limit: as high as
+  // this user may set it (root may raise the ceiling too), and said when it is too low.
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
+  const rlim_t wanted = rlim_t(*std::max_element(counts.begin(), counts.end())) + 1000;
+  rlimit raised{std::max(wanted, limit.rlim_cur), std::max(wanted, limit.rlim_max)};
+  if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < wanted)
+    std::printf("warning: the file limit is %llu, below the %llu this run needs\n", (unsigned long long)limit.rlim_cur,
+                (unsigned long long)wanted);
 
   const auto folder = std::filesystem::temp_directory_path() / ("callcenter-load-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "callcenter.ini") << "[Server]\nLoginsPerMinute=1000000\n";
+  // One address for every student and teacher, as a school behind its router. The simulated
+  // clients send no keep-alives: on a busy machine the join of 10,000 takes longer than the idle
+  // timeout, which would drop the first students before the chat starts.
+  std::ofstream(folder / "callcenter.ini")
+      << "[Server]\nLoginsPerMinute=1000000\nConnectionsPerAddress=100000\nIdleTimeoutMs=600000\n";
   {
     callcenter::TCallStore store((folder / "callcenter.db").string());
     for (int t = 0; t < kTeachers; ++t) store.SetTeacher("t" + std::to_string(t), kPassword);

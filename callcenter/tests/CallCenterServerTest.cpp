@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sqlite3.h>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "ScopedEnvironment.h"
@@ -156,13 +158,29 @@ TEST_F(CallCenter, NoTeacherOnlineTakesTheEMailPath) {
   EXPECT_EQ(question->GetValues("doc_id"), "doc-mail");
   TCallStore store(Data / "callcenter.db");
   EXPECT_EQ(store.EMailInquiryCount(), 1);
+  // Its student gone, the question waits until the teacher has answered it by e-mail.
+  student.Client.Disconnect();
+  ASSERT_TRUE(teacher->Take("UserOut"));
+  teacher->Command("list");
+  auto waiting = teacher->Take("UserIn");
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->GetValues("doc_id"), "doc-mail");
+  teacher->Command("answered doc-mail");
+  teacher->Command("list");
+  ASSERT_TRUE(teacher->Take("UserListStart"));
+  auto line = teacher->Process().ReadLine();
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->starts_with("UserListEnd")) << "the answered question has ended: " << *line;
+  EXPECT_EQ(store.EMailInquiryCount(), 0);
 }
 
-TEST_F(CallCenter, RestartInTheMiddleOfAConversationKeepsQuestionsAndChat) {
+// After a crash no student of the previous run is connected: its question is ended at start-up,
+// but its chat stays; a question filed for an answer by e-mail stays open for a teacher.
+TEST_F(CallCenter, ARestartEndsTheQuestionsOfGoneStudentsButKeepsTheirChatAndTheEMailOnes) {
   StartServer();
   {
     auto teacher = LoggedInTeacher();
-    TStudent student;
+    TStudent student, mailer;
     ASSERT_TRUE(student.Connect(Server->Port()));
     ASSERT_TRUE(student.Login("학생"));
     student.Client.sp_AskQuestion("doc-restart");
@@ -172,6 +190,14 @@ TEST_F(CallCenter, RestartInTheMiddleOfAConversationKeepsQuestionsAndChat) {
     ASSERT_TRUE(taken);
     student.Client.sp_Chat(taken->GetIntegers("taker_id"), "before the crash", 0);
     ASSERT_TRUE(teacher->Take("Chat"));
+    ASSERT_TRUE(mailer.Connect(Server->Port()));
+    ASSERT_TRUE(mailer.Login("메일"));
+    mailer.Client.sp_AskQuestion("doc-mail");
+    mailer.Client.sp_EMailInquiry("offline", "doc-mail");
+    ASSERT_TRUE(teacher->Take("NewQuestion"));
+    TCallStore store(Data / "callcenter.db");
+    for (int i = 0; i < 100 && store.EMailInquiryCount() == 0; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(store.EMailInquiryCount(), 1);
     // The server dies without any chance to tidy up.
     Server->Process().Kill(SIGKILL);
     Server->Process().Wait();
@@ -181,10 +207,15 @@ TEST_F(CallCenter, RestartInTheMiddleOfAConversationKeepsQuestionsAndChat) {
   teacher->Command("list");
   auto item = teacher->Take("UserIn");
   ASSERT_TRUE(item);
-  EXPECT_EQ(item->GetValues("doc_id"), "doc-restart");
-  EXPECT_EQ(item->GetValues("status"), "taken");
-  EXPECT_EQ(item->GetValues("taker_user_id"), "kim");
+  EXPECT_EQ(item->GetValues("doc_id"), "doc-mail");
+  EXPECT_EQ(item->GetValues("status"), "waiting");
   EXPECT_EQ(item->GetIntegers("student_id"), 0) << "the student is not connected any more";
+  auto end = teacher->Take("UserListEnd");
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(teacher->Process().Lines().empty());
+  for (const auto& line : teacher->Process().Lines())
+    if (line.starts_with("UserIn "))
+      EXPECT_NE(TJsonData(line.substr(7)).GetValues("doc_id"), "doc-restart") << "the gone student's question is not listed";
   teacher->Command("history doc-restart");
   auto line = teacher->Take("Chat");
   ASSERT_TRUE(line);
@@ -215,6 +246,16 @@ TEST_F(CallCenter, ASigtermDuringAChatBurstKeepsEveryLinePassedOn) {
     Server->Process().Kill(SIGTERM);
     EXPECT_EQ(Server->Process().Wait(5s), 0) << "a normal end";
     while (auto line = teacher->Take("Chat", 1s)) passedOn.insert(line->GetValues("msg"));
+    // Both are told why the connection ends before it does.
+    auto notice = student.Take("Notice");
+    ASSERT_TRUE(notice) << "the student is told that the server restarts";
+    EXPECT_EQ(notice->GetValues("code"), "restart");
+    EXPECT_FALSE(notice->GetValues("msg").empty());
+    const auto& lines = teacher->Process().Lines();
+    const auto teacherNotice = std::find_if(lines.begin(), lines.end(), [](const std::string& ALine) {
+      return ALine.starts_with("Notice ") && TJsonData(ALine.substr(7)).GetValues("code") == "restart";
+    });
+    EXPECT_NE(teacherNotice, lines.end()) << "the teacher is told as well";
   }
   StartServer();
   auto teacher = LoggedInTeacher();
@@ -319,23 +360,118 @@ TEST_F(CallCenter, BadInputEndsOrIsIgnoredWithoutHarm) {
   EXPECT_TRUE(student.Login("after"));
 }
 
-TEST_F(CallCenter, LoginsAreCheckedAndRateLimitedPerAddress) {
-  WriteSettings("LoginsPerMinute=4\n");
+// A school's students log in from behind one address all at once; only teacher logins are
+// counted, per address and per account.
+TEST_F(CallCenter, TeacherLoginsAreLimitedPerAddressAndAccountButStudentsAreNot) {
+  WriteSettings("LoginsPerMinute=4\nAccountLoginsPerMinute=2\n");
   StartServer();
-  TTeacher wrong(Server->Port(), "kim", "wrong");
-  auto refused = wrong.Take("ErLogin");
-  ASSERT_TRUE(refused);
-  TTeacher unknown(Server->Port(), "lee", kTeacherPassword);
-  ASSERT_TRUE(unknown.Take("ErLogin"));
+  std::vector<std::unique_ptr<TStudent>> students;
+  for (int i = 0; i < 12; ++i) {
+    students.push_back(std::make_unique<TStudent>());
+    ASSERT_TRUE(students.back()->Connect(Server->Port()));
+    EXPECT_TRUE(students.back()->Login("s" + std::to_string(i))) << "student " << i;
+  }
   auto teacher = LoggedInTeacher();
+  TTeacher wrong(Server->Port(), "kim", "wrong");
+  ASSERT_TRUE(wrong.Take("ErLogin"));
+  // The third attempt on the account within the minute is refused, even with the right password.
+  TTeacher third(Server->Port(), "kim", kTeacherPassword);
+  auto limited = third.Take("ErLogin");
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->GetValues("reason"), "too many logins");
+  // Other accounts have their own count, but the address has used up its four.
+  TTeacher unknown(Server->Port(), "lee", kTeacherPassword);
+  auto refused = unknown.Take("ErLogin");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->GetValues("reason"), "wrong name or password");
+  TTeacher fifth(Server->Port(), "park", kTeacherPassword);
+  auto overAddress = fifth.Take("ErLogin");
+  ASSERT_TRUE(overAddress);
+  EXPECT_EQ(overAddress->GetValues("reason"), "too many logins");
+  TStudent late;
+  ASSERT_TRUE(late.Connect(Server->Port()));
+  EXPECT_TRUE(late.Login("late")) << "students still log in";
+}
+
+TEST_F(CallCenter, ConnectionsPerAddressAreCappedAndFreedWhenTheyClose) {
+  WriteSettings("ConnectionsPerAddress=3\n");
+  StartServer();
+  std::vector<std::unique_ptr<TRawClient>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<TRawClient>(Server->Port()));
+    auto id = clients.back()->Read();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->first, 14);
+  }
+  TRawClient over(Server->Port());
+  auto refusal = over.Read();
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->first, 20) << "ErLogin, which velotap shows";
+  EXPECT_NE(refusal->second.find("too many connections"), std::string::npos) << refusal->second;
+  EXPECT_TRUE(over.WaitClosed());
+  clients.pop_back();
+  std::this_thread::sleep_for(300ms);
+  TRawClient again(Server->Port());
+  auto id = again.Read();
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->first, 14) << "a closed connection frees its place";
+}
+
+TEST_F(CallCenter, RequestsThatAddRowsAreLimitedPerConnection) {
+  WriteSettings("RowRequestsPerMinute=3\n");
+  StartServer();
   TStudent student;
   ASSERT_TRUE(student.Connect(Server->Port()));
   ASSERT_TRUE(student.Login("s"));
-  // The fifth login from this address within the minute is refused, even with the right password.
-  TTeacher fifth(Server->Port(), "kim", kTeacherPassword);
-  auto limited = fifth.Take("ErLogin");
-  ASSERT_TRUE(limited);
-  EXPECT_EQ(limited->GetValues("reason"), "too many logins");
+  student.Client.sp_AskQuestion("doc-rows");
+  for (int i = 0; i < 10; ++i) student.Client.sp_EMailInquiry("offline", "doc-rows-" + std::to_string(i));
+  // A teacher's login answers after everything above has been handled.
+  auto teacher = LoggedInTeacher();
+  ASSERT_TRUE(teacher->Take("NewQuestion"));
+  TCallStore store(Data / "callcenter.db");
+  EXPECT_EQ(store.EMailInquiryCount(), 2) << "the question and two inquiries; the rest dropped";
+}
+
+// Without the dummy hash an unknown name is answered at once, a known one only after Argon2id.
+TEST_F(CallCenter, AnUnknownNameTakesAsLongAsAWrongPassword) {
+  StartServer();
+  auto timed = [&](const std::string& AUser) {
+    const auto start = std::chrono::steady_clock::now();
+    TTeacher teacher(Server->Port(), AUser, "not the password");
+    EXPECT_TRUE(teacher.Take("ErLogin"));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // A first login starts the programs' caches; it is not measured. Two tries per account stay
+  // below the back-off.
+  timed("warm-up");
+  const double known = std::min(timed("kim"), timed("kim"));
+  const double unknown = std::min(timed("nobody-1"), timed("nobody-2"));
+  EXPECT_GT(unknown, known * 0.5) << "known " << known << " s, unknown " << unknown << " s";
+}
+
+TEST_F(CallCenter, RepeatedFailuresMakeTheAccountWaitLongerEachTime) {
+  quire::test::TScopedEnvironment state("XDG_STATE_HOME", Data / "state");
+  StartServer();
+  for (int i = 0; i < 3; ++i) {
+    TTeacher wrong(Server->Port(), "kim", "wrong");
+    auto refused = wrong.Take("ErLogin");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->GetValues("reason"), "wrong name or password");
+  }
+  // The third failure locked the account for a second: even the right password waits.
+  TTeacher locked(Server->Port(), "kim", kTeacherPassword);
+  auto backedOff = locked.Take("ErLogin");
+  ASSERT_TRUE(backedOff);
+  EXPECT_TRUE(backedOff->GetValues("reason").starts_with("too many failed logins")) << backedOff->GetValues("reason");
+  std::this_thread::sleep_for(1200ms);
+  auto teacher = LoggedInTeacher();
+  Server->Process().Kill(SIGTERM);
+  ASSERT_EQ(Server->Process().Wait(5s), 0);
+  const std::string log = quire::test::ReadFile(Data / "state/orvexit/callcenter.log");
+  EXPECT_NE(log.find("[audit] teacher login failed, wrong name or password: \"kim\""), std::string::npos) << log;
+  EXPECT_NE(log.find("the account backs off for 1s"), std::string::npos) << log;
+  EXPECT_NE(log.find("[audit] teacher login backed off"), std::string::npos) << log;
+  EXPECT_NE(log.find("[audit] teacher login ok: \"kim\""), std::string::npos) << log;
 }
 
 TEST_F(CallCenter, SendsKeepAlivesAndDropsSilentConnections) {
@@ -403,6 +539,221 @@ TEST_F(CallCenter, TheTeacherFetchesTheQuestionsDocumentsFromTheStore) {
     EXPECT_EQ(quire::test::ReadFile(Data / ("fetched/" + name)), content) << name;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Data / "fetched"), std::filesystem::directory_iterator()), 3)
       << "only this question's documents";
+}
+
+}  // namespace
+}  // namespace callcenter
+
+namespace callcenter {
+namespace {
+
+// Runs a command of the program on AFolder's data, AInput on its standard input; its exit status
+// and output.
+std::pair<int, std::vector<std::string>> Command(const std::string& AFolder, std::vector<std::string> AArguments,
+                                                 const std::string& AInput = {}) {
+  std::vector<std::string> arguments{CALLCENTER_PROGRAM_PATH_FOR_TESTS, "--data", AFolder};
+  arguments.insert(arguments.end(), AArguments.begin(), AArguments.end());
+  TChildProcess process(arguments);
+  if (!AInput.empty()) process.WriteLine(AInput);
+  process.CloseInput();
+  std::vector<std::string> lines;
+  while (auto line = process.ReadLine(5s)) lines.push_back(*line);
+  return {process.Wait(30s), lines};
+}
+
+TEST_F(CallCenter, TeachersAreListedRemovedAndGivenNewPasswordsFromTheCommandLine) {
+  ASSERT_TRUE(AddTeacher(Data.Path(), "lee", "lee's"));
+  EXPECT_EQ(Command(Data.Path(), {"list-teachers"}), (std::pair<int, std::vector<std::string>>{0, {"kim", "lee"}}));
+  struct TCase {
+    const char* Description;
+    std::vector<std::string> Arguments;
+    std::string Input;
+    int Status;
+  };
+  const TCase cases[] = {
+      {"a new password for kim", {"passwd", "kim"}, "새 비밀번호", 0},
+      {"no password for a teacher that does not exist", {"passwd", "nobody"}, "x", 1},
+      {"an empty password is refused", {"passwd", "kim"}, "", 2},
+      {"lee removed", {"remove-teacher", "lee"}, "", 0},
+      {"removing again fails", {"remove-teacher", "lee"}, "", 1},
+      {"a command without its name", {"passwd"}, "", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Command(Data.Path(), c.Arguments, c.Input).first, c.Status) << c.Description;
+  EXPECT_EQ(Command(Data.Path(), {"list-teachers"}).second, std::vector<std::string>{"kim"});
+  StartServer();
+  TTeacher old(Server->Port(), "kim", kTeacherPassword);
+  ASSERT_TRUE(old.Take("ErLogin")) << "the old password no longer works";
+  TTeacher renewed(Server->Port(), "kim", "새 비밀번호");
+  EXPECT_TRUE(renewed.Take("OkLogin"));
+  TTeacher removed(Server->Port(), "lee", "lee's");
+  EXPECT_TRUE(removed.Take("ErLogin"));
+}
+
+// The database holds password hashes and every chat; the log names teachers and addresses.
+TEST_F(CallCenter, FilesAreTheServersAloneAndLogLinesAreTimedAndThrottled) {
+  quire::test::TScopedEnvironment state("XDG_STATE_HOME", Data / "state");
+  std::filesystem::remove(Data / "callcenter.db");
+  std::filesystem::remove(Data / "callcenter.db-wal");
+  std::filesystem::remove(Data / "callcenter.db-shm");
+  // The server's umask is its own, whatever it was started with.
+  const mode_t before = ::umask(0);
+  StartServer();
+  ::umask(before);
+  {
+    TStudent student;
+    ASSERT_TRUE(student.Connect(Server->Port()));
+    ASSERT_TRUE(student.Login("s"));
+    student.Client.sp_AskQuestion("doc-files");
+    // A peer that sends a thousand packets of no type: a line a second at most.
+    TRawClient raw(Server->Port());
+    ASSERT_TRUE(raw.Read());
+    std::string garbage;
+    for (int i = 0; i < 1000; ++i) garbage += WirePacket(99, "{}");
+    raw.Write(garbage);
+    raw.Write(WirePacket(1, "{\"user_id\": \"s\", \"user_pw\": \"\", \"tag\": 0}"));
+    ASSERT_TRUE(raw.Read()) << "the server got through the packets";
+  }
+  std::this_thread::sleep_for(300ms);
+  Server->Process().Kill(SIGTERM);
+  ASSERT_EQ(Server->Process().Wait(5s), 0);
+  for (const char* name : {"callcenter.db", "callcenter.db-wal", "callcenter.db-shm", "state/orvexit/callcenter.log"}) {
+    struct stat info {};
+    if (::stat((Data / name).c_str(), &info) != 0) {
+      // SQLite removes the WAL and SHM files when the last connection closes cleanly.
+      EXPECT_NE(std::string(name).find("-"), std::string::npos) << name << " is missing";
+      continue;
+    }
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+  }
+  const std::string log = quire::test::ReadFile(Data / "state/orvexit/callcenter.log");
+  std::istringstream lines(log);
+  int count = 0, ignored = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    // 2026-03-01T08:15:02.123Z
+    ASSERT_GE(line.size(), 25u) << line;
+    EXPECT_TRUE(line[4] == '-' && line[10] == 'T' && line[19] == '.' && line[23] == 'Z' && line[24] == ' ') << line;
+    if (line.find("packet type 99 ignored") != std::string::npos) ++ignored;
+  }
+  EXPECT_GT(count, 3);
+  EXPECT_GE(ignored, 1);
+  EXPECT_LE(ignored, 3) << "a thousand bad packets, a line a second";
+  const auto dropped = log.find(" similar lines dropped");
+  ASSERT_NE(dropped, std::string::npos) << log;
+  const auto number = log.rfind(' ', dropped - 1);
+  EXPECT_GE(std::stoi(log.substr(number + 1, dropped - number - 1)), 999) << "the lines held back are counted";
+  EXPECT_NE(log.find("[audit] question"), std::string::npos) << "the student's leaving ended its question: " << log;
+}
+
+TEST_F(CallCenter, ListensOnTheNamedIPv4AndIPv6Addresses) {
+  Server = std::make_unique<TServerProcess>(Data.Path(), std::vector<std::string>{"--listen", "::1", "--listen", "127.0.0.1"});
+  ASSERT_NE(Server->Port(), 0);
+  for (const char* address : {"::1", "127.0.0.1"}) {
+    TRawClient raw(Server->Port(), address);
+    auto id = raw.Read();
+    ASSERT_TRUE(id) << address;
+    EXPECT_EQ(id->first, 14) << address;
+  }
+  TServerProcess v6Only(Data.Path(), {"--listen", "::1"});
+  ASSERT_NE(v6Only.Port(), 0);
+  TRawClient v4(v6Only.Port(), "127.0.0.1");
+  EXPECT_FALSE(v4.Read(1s)) << "only the address named";
+  TChildProcess bad({CALLCENTER_PROGRAM_PATH_FOR_TESTS, "--port", "0", "--data", Data.Path(), "--listen", "school"});
+  EXPECT_EQ(bad.Wait(), 1) << "a listen address that is no address";
+}
+
+// Viewers ask for the list page by page, newest first; a request without members (older
+// viewers) gets the first page.
+TEST_F(CallCenter, TheQuestionListComesInPagesNewestFirst) {
+  ASSERT_TRUE(AddTeacher(Data.Path(), "lee", "lee's"));
+  std::vector<int64_t> ids;
+  {
+    TCallStore store(Data / "callcenter.db");
+    for (int i = 0; i < 120; ++i) {
+      const std::string doc = "doc-" + std::to_string(i);
+      ids.push_back(store.AddQuestion(doc, "s" + std::to_string(i)));
+      // Filed for an answer by e-mail, so that they stay open across the start.
+      store.AddEMailInquiry("offline", doc, "s");
+    }
+    store.EndQuestion(ids[119]);
+  }
+  StartServer();
+  auto teacher = LoggedInTeacher();
+  std::vector<int64_t> listed;
+  auto page = [&](const std::string& ACommand) {
+    teacher->Command(ACommand);
+    EXPECT_TRUE(teacher->Take("UserListStart"));
+    for (;;) {
+      auto line = teacher->Process().ReadLine();
+      if (!line) return TJsonData();
+      if (line->starts_with("UserIn ")) listed.push_back(TJsonData(line->substr(7)).GetInt64s("question_id"));
+      if (line->starts_with("UserListEnd ")) return TJsonData(line->substr(12));
+    }
+  };
+  auto first = page("list");
+  EXPECT_EQ(listed.size(), 50u);
+  EXPECT_EQ(first.GetIntegers("more"), 1);
+  auto second = page("list more");
+  EXPECT_EQ(listed.size(), 100u);
+  EXPECT_EQ(second.GetIntegers("more"), 1);
+  auto last = page("list more");
+  EXPECT_EQ(last.GetIntegers("more"), 0);
+  std::vector<int64_t> expected(ids.rbegin() + 1, ids.rend());
+  EXPECT_EQ(listed, expected) << "every open question once, newest first, the ended one left out";
+  teacher->Command("list more");
+  EXPECT_TRUE(teacher->Process().WaitForLine("error no older questions"));
+
+  // As an older viewer asks: no body at all.
+  TRawClient old(Server->Port());
+  ASSERT_TRUE(old.Read());
+  old.Write(WirePacket(2, "{\"user_id\": \"lee\", \"user_pw\": \"lee's\", \"tag\": 0}"));
+  auto ok = old.Read(10s);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(ok->first, 19);
+  old.Write(WirePacket(23, ""));
+  int items = 0;
+  for (auto packet = old.Read(); packet && packet->first != 27; packet = old.Read())
+    if (packet->first == 24) ++items;
+  EXPECT_EQ(items, 50);
+}
+
+TEST_F(CallCenter, EndedQuestionsArePurgedWithTheirChatAfterTheRetention) {
+  WriteSettings("RetentionDays=30\n");
+  {
+    TCallStore store(Data / "callcenter.db");
+    const int64_t old = store.AddQuestion("doc-old", "s");
+    const int64_t recent = store.AddQuestion("doc-recent", "s");
+    const int64_t open = store.AddQuestion("doc-open", "s");
+    store.AddEMailInquiry("offline", "doc-open", "s");
+    for (int64_t id : {old, recent, open}) {
+      store.AddChat(id, {"s", "10:00", "line", 0});
+      if (id != open) store.EndQuestion(id);
+    }
+  }
+  {
+    // Back-dated as if ended and asked long ago.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((Data / "callcenter.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE questions SET ended = datetime('now', '-31 days') WHERE doc_id = 'doc-old';"
+                           "UPDATE questions SET created = datetime('now', '-400 days') WHERE doc_id = 'doc-open'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  StartServer();
+  auto teacher = LoggedInTeacher();
+  auto history = [&](const std::string& ADoc) {
+    teacher->Command("history " + ADoc);
+    int lines = 0;
+    for (;;) {
+      auto line = teacher->Process().ReadLine();
+      if (!line || line->starts_with("ChatHistoryEnd")) return lines;
+      if (line->starts_with("Chat ")) ++lines;
+    }
+  };
+  EXPECT_EQ(history("doc-old"), 0) << "ended 31 days ago: purged";
+  EXPECT_EQ(history("doc-recent"), 1) << "ended today: kept";
+  EXPECT_EQ(history("doc-open"), 1) << "asked long ago but still open: kept";
 }
 
 }  // namespace

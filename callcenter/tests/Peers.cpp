@@ -4,8 +4,10 @@
 
 namespace callcenter {
 
-TServerProcess::TServerProcess(const std::string& AFolder)
-    : FProcess(std::make_unique<TChildProcess>(std::vector<std::string>{CALLCENTER_PROGRAM_PATH, "--port", "0", "--data", AFolder})) {
+TServerProcess::TServerProcess(const std::string& AFolder, const std::vector<std::string>& AArguments) {
+  std::vector<std::string> arguments{CALLCENTER_PROGRAM_PATH, "--port", "0", "--data", AFolder};
+  arguments.insert(arguments.end(), AArguments.begin(), AArguments.end());
+  FProcess = std::make_unique<TChildProcess>(arguments);
   if (auto line = FProcess->WaitForLine("listening ")) FPort = std::stoi(line->substr(10));
 }
 
@@ -68,8 +70,10 @@ std::optional<foundation::TJsonData> TTeacher::Take(const std::string& ACode, st
   return foundation::TJsonData(line->substr(ACode.size() + 1));
 }
 
-TRawClient::TRawClient(int APort) : FSocket(FContext) {
-  FSocket.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), uint16_t(APort)));
+TRawClient::TRawClient(int APort, const std::string& AAddress) : FSocket(FContext) {
+  asio::error_code error;
+  FSocket.connect(asio::ip::tcp::endpoint(asio::ip::make_address(AAddress), uint16_t(APort)), error);
+  if (error) FClosed = true;
 }
 
 void TRawClient::Write(const std::string& ABytes) {

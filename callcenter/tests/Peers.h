@@ -23,10 +23,11 @@ namespace callcenter {
 
 using namespace std::chrono_literals;
 
-// "callcenter --port 0 --data AFolder"; Port() is 0 when it did not report "listening <port>".
+// "callcenter --port 0 --data AFolder [AArguments...]"; Port() is 0 when it did not report
+// "listening <port>".
 class TServerProcess {
  public:
-  explicit TServerProcess(const std::string& AFolder);
+  explicit TServerProcess(const std::string& AFolder, const std::vector<std::string>& AArguments = {});
   int Port() const { return FPort; }
   TChildProcess& Process() { return *FProcess; }
 
@@ -75,7 +76,8 @@ class TTeacher {
 // A bare TCP connection for bytes that no client of ours would send.
 class TRawClient {
  public:
-  explicit TRawClient(int APort);
+  explicit TRawClient(int APort, const std::string& AAddress = "127.0.0.1");
+  bool Connected() const { return FSocket.is_open() && !FClosed; }
   void Write(const std::string& ABytes);
   // The next packet other than a keep-alive: type and payload; nothing on timeout or close.
   std::optional<std::pair<int, std::string>> Read(std::chrono::milliseconds ATimeout = 5s, bool AKeepAlives = false);

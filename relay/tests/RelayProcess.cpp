@@ -2,6 +2,8 @@
 
 #include <sys/prctl.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,7 @@
 
 namespace relay {
 
-TRelayProcess::TRelayProcess(std::vector<std::string> AArguments) {
+TRelayProcess::TRelayProcess(std::vector<std::string> AArguments, TRelayStart AStart) {
   int out[2];
   if (::pipe(out) != 0) return;
   FPid = ::fork();
@@ -17,6 +19,14 @@ TRelayProcess::TRelayProcess(std::vector<std::string> AArguments) {
     // Gone with the test however it ends: left running, it would keep the runner waiting on its output.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::dup2(out[1], 1);
+    if (!AStart.ErrorFile.empty()) {
+      const int error = ::open(AStart.ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(error, 2);
+    }
+    if (AStart.MaxFiles > 0) {
+      const rlimit limit{rlim_t(AStart.MaxFiles), rlim_t(AStart.MaxFiles)};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     ::close(out[0]);
     ::close(out[1]);
     std::vector<std::string> arguments{RELAY_PROGRAM, "--port", "0"};
@@ -42,6 +52,20 @@ TRelayProcess::~TRelayProcess() {
     ::waitpid(FPid, nullptr, 0);
   }
   if (FOut >= 0) ::close(FOut);
+}
+
+int TRelayProcess::Stop(int ASignal) {
+  if (FPid <= 0) return -1;
+  ::kill(FPid, ASignal);
+  int status = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+      FPid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::usleep(50000);
+  }
+  return -1;
 }
 
 bool TRelayProcess::Running() { return FPid > 0 && ::waitpid(FPid, nullptr, WNOHANG) == 0; }

@@ -17,6 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include <TempFolder.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
 #include "RelayProcess.h"
 
 namespace {
@@ -31,13 +36,20 @@ struct TPacket {
 // A client over a plain socket that reads whole packets and skips the relay's keep-alives.
 class TClient {
  public:
-  explicit TClient(int APort) {
-    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+  // AIPv6: over ::1 rather than 127.0.0.1.
+  explicit TClient(int APort, bool AIPv6 = false) {
+    FSocket = ::socket(AIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(APort));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_port = htons(static_cast<uint16_t>(APort));
+    address6.sin6_addr = in6addr_loopback;
+    const int connected = AIPv6 ? ::connect(FSocket, reinterpret_cast<sockaddr*>(&address6), sizeof(address6))
+                                : ::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    if (connected != 0) {
       ::close(FSocket);
       FSocket = -1;
     }
@@ -326,4 +338,61 @@ TEST(Relay, DropsAViewerThatDoesNotTakeTheStream) {
   }
   EXPECT_TRUE(pair.Viewer.Closed());
   EXPECT_TRUE(relay.Running());
+}
+
+namespace {
+
+std::string ReadAll(const std::string& AFileName) {
+  std::ifstream file(AFileName);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+int CountLines(const std::string& AText, const std::string& APart) {
+  int count = 0;
+  std::istringstream lines(AText);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(APart) != std::string::npos) ++count;
+  return count;
+}
+
+}  // namespace
+
+// Out of descriptors, accept fails until a connection ends; trying again at once wrote thousands
+// of lines a second.
+TEST(Relay, BacksOffWhileAcceptFailsAndAcceptsAgainOnceDescriptorsAreFree) {
+  foundation::TTempFolder folder;
+  const std::string errors = folder / "relay.err";
+  TRelayProcess relay({}, {errors, 24});
+  ASSERT_GT(relay.Port(), 0);
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<TClient>(relay.Port()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const std::string log = ReadAll(errors);
+  const int failures = CountLines(log, "TRelayServer.Accept - ");
+  EXPECT_GE(failures, 1) << log;
+  EXPECT_LE(failures, 12) << "two seconds of failures, with waits growing to a second";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(line.size() > 24 && line[10] == 'T' && line[23] == 'Z') << "no UTC time: " << line;
+  clients.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  TClient late(relay.Port());
+  EXPECT_GE(late.Number(), 100000000) << "served again once descriptors are free";
+  EXPECT_TRUE(relay.Running());
+}
+
+TEST(Relay, ListensOnTheNamedAddressesAndEndsCleanlyOnSigterm) {
+  TRelayProcess relay({"--listen", "::1"});
+  ASSERT_GT(relay.Port(), 0);
+  TClient v6(relay.Port(), true);
+  EXPECT_GE(v6.Number(), 100000000);
+  TClient v4(relay.Port());
+  EXPECT_EQ(v4.Number(), 0) << "only the address named";
+  EXPECT_EQ(relay.Stop(SIGTERM), 0);
+  EXPECT_FALSE(v6.Receive(1000));
+  EXPECT_TRUE(v6.Closed());
+  TRelayProcess bad({"--listen", "relay.school"});
+  EXPECT_EQ(bad.Port(), 0);
 }

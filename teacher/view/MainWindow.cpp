@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -57,6 +58,7 @@ TTeacherFlow::TRequests Requests(TTeacherSession& ASession) {
   velotap::TTextClient& client = ASession.Client();
   TTeacherFlow::TRequests requests;
   requests.AskUserList = [&client] { client.sp_AskUserList(); };
+  requests.AskOlderQuestions = [&client](int64_t ABefore) { client.sp_AskUserList(ABefore); };
   requests.TakeQuestion = [&client](int32_t AStudentID) { client.sp_TakeQuestion(AStudentID); };
   requests.Chat = [&client](int32_t AStudentID, const std::string& AText) {
     client.sp_Chat(AStudentID, AText, TTeacherSession::kTeacherColor);
@@ -152,6 +154,10 @@ QWidget* TMainWindow::BuildWorkPage() {
   leftLayout->addWidget(FQuestions);
   leftLayout->addLayout(leftButtons);
   connect(refresh, &QPushButton::clicked, this, [this] { FFlow.Refresh(); });
+  // The list comes a page at a time, newest first: near its end the next older page is asked for.
+  connect(FQuestions->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int AValue) {
+    if (AValue >= FQuestions->verticalScrollBar()->maximum() - 2) FFlow.MoreQuestions();
+  });
   connect(FTakeButton, &QPushButton::clicked, this, &TMainWindow::Take);
   connect(FQuestions, &QListWidget::itemDoubleClicked, this, &TMainWindow::Take);
   connect(FQuestions, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* AItem) {
@@ -249,13 +255,13 @@ void TMainWindow::WireFlow() {
   FFlow.OnListCleared = [this] { FQuestions->clear(); };
   FFlow.OnQuestion = [this](const wire::TQuestion& AQuestion, bool AIsNew) {
     if (AIsNew) {
-      ShowQuestion(AQuestion, tr("waiting"));
+      ShowQuestion(AQuestion, tr("waiting"), true);
       statusBar()->showMessage(tr("New question from %1.").arg(Q(AQuestion.UserID)));
       return;
     }
     QString shown = AQuestion.Status == "taken" ? tr("taken by %1").arg(Q(AQuestion.TakerUserID)) : tr("waiting");
     if (AQuestion.StudentID == 0) shown += tr(", offline");
-    ShowQuestion(AQuestion, shown);
+    ShowQuestion(AQuestion, shown, false);
   };
   FFlow.OnQuestionGone = [this](int32_t AStudentID) { RemoveQuestion(AStudentID); };
   FFlow.OnTakenByAnother = [this] { statusBar()->showMessage(tr("Another teacher has already taken this question.")); };
@@ -296,7 +302,7 @@ void TMainWindow::WireFlow() {
   };
 }
 
-void TMainWindow::ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus) {
+void TMainWindow::ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus, bool ANewest) {
   const int32_t student = AQuestion.StudentID;
   const QString user = Q(AQuestion.UserID);
   const QString text = tr("%1 — %2").arg(user, AStatus);
@@ -304,7 +310,14 @@ void TMainWindow::ShowQuestion(const wire::TQuestion& AQuestion, const QString& 
   for (int i = 0; student != 0 && i < FQuestions->count() && !item; ++i) {
     if (FQuestions->item(i)->data(kStudentRole).toInt() == student) item = FQuestions->item(i);
   }
-  if (!item) item = new QListWidgetItem(FQuestions);
+  if (!item) {
+    item = new QListWidgetItem;
+    // A new question goes to the top of the newest-first list, a listed one below the others.
+    if (ANewest)
+      FQuestions->insertItem(0, item);
+    else
+      FQuestions->addItem(item);
+  }
   item->setText(text);
   item->setData(kStudentRole, student);
   item->setData(kUserRole, user);

@@ -45,7 +45,8 @@ class TMainWindow : public QMainWindow {
   QWidget* BuildLoginPage();
   QWidget* BuildWorkPage();
   void LogIn();
-  void ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus);
+  // ANewest: a question just come in, shown at the top; otherwise one of a page, below the others.
+  void ShowQuestion(const wire::TQuestion& AQuestion, const QString& AStatus, bool ANewest);
   void RemoveQuestion(int32_t AStudentID);
   QString QuestionUser(int32_t AStudentID) const;
   void Take();

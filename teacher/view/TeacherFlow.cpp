@@ -8,6 +8,7 @@ void TTeacherFlow::Message(const wire::TTextMessage& AMessage, int32_t AOwnID) {
   switch (AMessage.Type) {
     case ptOkLogin:
       if (OnLoggedIn) OnLoggedIn(AMessage.As<wire::TLoginReply>());
+      FPageAsked = true;
       FRequests.AskUserList();
       break;
     case ptErLogin:
@@ -16,8 +17,14 @@ void TTeacherFlow::Message(const wire::TTextMessage& AMessage, int32_t AOwnID) {
       if (OnLoginRefused) OnLoginRefused(AMessage.As<wire::TLoginRefusal>(), AMessage.Type == ptIDinUse);
       break;
     case ptUserListStart:
-      if (OnListCleared) OnListCleared();
+      if (AMessage.As<wire::TListPage>().Before == 0 && OnListCleared) OnListCleared();
       break;
+    case ptUserListEnd: {
+      const auto& page = AMessage.As<wire::TListPage>();
+      FOlderThan = page.More ? page.Before : 0;
+      FPageAsked = false;
+      break;
+    }
     case ptUserIn:
     case ptNewQuestion: {
       const auto& question = AMessage.As<wire::TQuestion>();
@@ -73,6 +80,12 @@ void TTeacherFlow::Message(const wire::TTextMessage& AMessage, int32_t AOwnID) {
 void TTeacherFlow::ConnectionLost() {
   End(TEnd::ConnectionLost);
   if (OnConnectionLost) OnConnectionLost();
+}
+
+void TTeacherFlow::MoreQuestions() {
+  if (FOlderThan == 0 || FPageAsked || !FRequests.AskOlderQuestions) return;
+  FPageAsked = true;
+  FRequests.AskOlderQuestions(FOlderThan);
 }
 
 void TTeacherFlow::Take(int32_t AStudentID) {

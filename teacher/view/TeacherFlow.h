@@ -23,6 +23,8 @@ class TTeacherFlow {
 
   struct TRequests {
     std::function<void()> AskUserList;
+    // The page of open questions older than ABefore.
+    std::function<void(int64_t ABefore)> AskOlderQuestions;
     std::function<void(int32_t AStudentID)> TakeQuestion;
     std::function<void(int32_t AStudentID, const std::string& AText)> Chat;
     std::function<void(int32_t AStudentID)> AskRemote;
@@ -38,6 +40,9 @@ class TTeacherFlow {
 
   // The teacher's commands; each does nothing when it does not fit the moment.
   void Refresh() { FRequests.AskUserList(); }
+  // The teacher scrolled to the end of the list: the next page of older questions, when there is
+  // one and no page is on its way.
+  void MoreQuestions();
   void Take(int32_t AStudentID);
   void SendChat(const std::string& AText);
   void AskRemote();
@@ -51,8 +56,10 @@ class TTeacherFlow {
   // Outputs.
   std::function<void(const wire::TLoginReply& AReply)> OnLoggedIn;
   std::function<void(const wire::TLoginRefusal& ARefusal, bool AInUse)> OnLoginRefused;
+  // The list starts again: the first page comes (a later page adds to the list).
   std::function<void()> OnListCleared;
-  // A question to list (AIsNew: it has just come in); ended ones are not listed.
+  // A question to list (AIsNew: it has just come in, and goes to the top; a listed one goes below
+  // those listed before it, the list being newest first); ended ones are not listed.
   std::function<void(const wire::TQuestion& AQuestion, bool AIsNew)> OnQuestion;
   std::function<void(int32_t AStudentID)> OnQuestionGone;
   std::function<void()> OnTakenByAnother;
@@ -70,6 +77,9 @@ class TTeacherFlow {
   const TRequests FRequests;
   int32_t FStudentID = 0;
   std::string FDocID;
+  // Where the last page ended, 0 when no older questions remain; whether a page is on its way.
+  int64_t FOlderThan = 0;
+  bool FPageAsked = false;
 };
 
 }  // namespace teacher

@@ -29,7 +29,7 @@ void TCallFlow::ConnectionNumbered() {
 
 void TCallFlow::LoggedIn(const wire::TLoginReply& AReply) {
   // A second login reply (the server repeats none, but a peer might) must not start a second upload.
-  if (FClosed || UploadRunning() || FStep != TStep::Connecting) return;
+  if (FClosed || FRefused || UploadRunning() || FStep != TStep::Connecting) return;
   FTeacherCount = AReply.TeacherCount;
   SetStep(TStep::Uploading);
   StartUpload();
@@ -74,7 +74,7 @@ void TCallFlow::StopUpload() {
 }
 
 void TCallFlow::UploadFinished() {
-  if (FClosed) return;
+  if (FClosed || FRefused) return;
   if (FUploadThread.joinable()) FUploadThread.join();
   FRequests.AskQuestion(FStart.ID);
   if (FServices.KeepDocuments) FServices.KeepDocuments();
@@ -96,6 +96,16 @@ void TCallFlow::QuestionTaken(const wire::TTaken& ATaken, int32_t AOwnID) {
 
 void TCallFlow::RemoteAsked() {
   if (OnRemoteAsked) OnRemoteAsked();
+}
+
+void TCallFlow::Refused(wire::TTextPacket AType, const std::string& AReason) {
+  if (FClosed || FRefused || FStep == TStep::Chat) return;
+  FRefused = true;
+  foundation::Trace("TCallFlow - the call center refused the call: " + wire::TextPacketName(uint8_t(AType)) + " " + AReason);
+  // Nothing more goes up: the question will not be filed, and what reached the store is withdrawn
+  // when the window closes.
+  FUploadCanceled = true;
+  if (OnRefused) OnRefused(AType, AReason);
 }
 
 void TCallFlow::RemoteAnswered(bool AAccepted) {

@@ -60,6 +60,9 @@ class TCallFlow {
   // AOwnID is this connection's number: a question taken is ours only when it names it.
   void QuestionTaken(const wire::TTaken& ATaken, int32_t AOwnID);
   void RemoteAsked();
+  // The call center refused the call (ErLogin, IDinUse, IDhasTaken) before a teacher took it: the
+  // student is told, and the uploads stop; the call then only ends.
+  void Refused(wire::TTextPacket AType, const std::string& AReason);
   // From the student.
   void RemoteAnswered(bool AAccepted);
   // Ends the call: stops the uploads after the current one and ends the question. Once.
@@ -70,6 +73,7 @@ class TCallFlow {
   TStep Step() const { return FStep; }
   bool UploadRunning() const { return FUploadThread.joinable(); }
   bool Closed() const { return FClosed; }
+  bool WasRefused() const { return FRefused; }
   // The teacher who took the question; 0 before.
   int32_t TeacherID() const { return FTeacherID; }
 
@@ -80,6 +84,7 @@ class TCallFlow {
   std::function<void(const wire::TTaken& ATaken)> OnChat;
   // The call center cannot be reached: the student is told, and the call closes.
   std::function<void()> OnConnectFailed;
+  std::function<void(wire::TTextPacket AType, const std::string& AReason)> OnRefused;
   // The teacher asks for remote control: the student is asked, who answers with RemoteAnswered.
   std::function<void()> OnRemoteAsked;
   // The student agreed: the remote-control link starts (unset: the teacher is told it failed).
@@ -106,6 +111,7 @@ class TCallFlow {
   const TServices FServices;
   TStep FStep = TStep::Connecting;
   bool FClosed = false;
+  bool FRefused = false;
   int FTeacherCount = 0;
   int32_t FTeacherID = 0;
   foundation::THandleComponent FMainThread;

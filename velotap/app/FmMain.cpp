@@ -17,6 +17,7 @@
 #include "Frames.h"
 #include "Option.h"
 #include "Pictures.h"
+#include "Refusal.h"
 
 using foundation::TJsonData;
 
@@ -68,6 +69,9 @@ const foundation::THandlerTable& TfmMain::HandlerTable() {
                 {"rp_SocketDisconnected", &TfmMain::rp_SocketDisconnected},
                 {"rp_ConnectionID", &TfmMain::rp_ConnectionID},
                 {"rp_OkLogin", &TfmMain::rp_OkLogin},
+                {"rp_ErLogin", &TfmMain::rp_Refused},
+                {"rp_IDinUse", &TfmMain::rp_Refused},
+                {"rp_IDhasTaken", &TfmMain::rp_Refused},
                 {"rp_TakenQuestion", &TfmMain::rp_TakenQuestion},
                 {"rp_AskRemote", &TfmMain::rp_AskRemote}});
   return table;
@@ -113,6 +117,7 @@ TfmMain::TfmMain(TQuestionStart AStart)
     QMessageBox::critical(this, QString::fromUtf8(kCaption), QString::fromUtf8("서버에 접속할 수가 없습니다."), QMessageBox::Ok);
     close();
   };
+  FFlow->OnRefused = [this](wire::TTextPacket AType, const std::string& AReason) { ShowRefusal(AType, AReason); };
   FFlow->OnRemoteAsked = [this] {
     const auto answer = QMessageBox::information(this, QString::fromUtf8(kCaption),
                                                  QString::fromUtf8("원격제어 요청이 들어왔습니다. 수락하시겠습니까?"),
@@ -195,6 +200,12 @@ void TfmMain::rp_OkLogin(TJsonData& AMessage) {
   if (const auto reply = wire::FromJson<wire::TLoginReply>(AMessage)) FFlow->LoggedIn(reply.Value());
 }
 
+void TfmMain::rp_Refused(TJsonData& AMessage) {
+  const auto type = wire::TextPacketOf(AMessage.GetValues("Code"));
+  const auto refusal = wire::FromJson<wire::TLoginRefusal>(AMessage);
+  FFlow->Refused(type, refusal ? refusal.Value().Reason : std::string());
+}
+
 void TfmMain::rp_TakenQuestion(TJsonData& AMessage) {
   if (const auto taken = wire::FromJson<wire::TTaken>(AMessage))
     FFlow->QuestionTaken(taken.Value(), TTextClient::Obj().ConnectionID());
@@ -235,6 +246,20 @@ void TfmMain::ShowStep(TCallFlow::TStep AStep) {
       TfrEMailInquiry::Release();
       break;
   }
+}
+
+void TfmMain::ShowRefusal(wire::TTextPacket AType, const std::string& AReason) {
+  const TRefusalText text = RefusalText(AType, AReason, KoreanLocale());
+  // Whatever step the call was at, the refusal is shown in the connecting frame, whose button
+  // closes the window (the question is not filed, and the documents are withdrawn).
+  TfrUpload::Release();
+  TfrWaiting::Release();
+  TfrEMailInquiry::Release();
+  TfrLoginPrepare& frame = TfrLoginPrepare::Obj();
+  frame.OnCloseClick = [this] { close(); };
+  frame.ShowRefusal(QString::fromStdString(text.Title), QString::fromStdString(text.Message),
+                    QString::fromStdString(text.Button));
+  frame.ShowOn(this);
 }
 
 void TfmMain::UploadLine(const QString& AText) {

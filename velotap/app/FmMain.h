@@ -36,6 +36,7 @@ class TfmMain : public QWidget, public foundation::TBusObserver {
   void rp_SocketDisconnected(foundation::TJsonData& AMessage);
   void rp_ConnectionID(foundation::TJsonData& AMessage);
   void rp_OkLogin(foundation::TJsonData& AMessage);
+  void rp_Refused(foundation::TJsonData& AMessage);
   void rp_TakenQuestion(foundation::TJsonData& AMessage);
   void rp_AskRemote(foundation::TJsonData& AMessage);
 
@@ -75,6 +76,7 @@ class TfmMain : public QWidget, public foundation::TBusObserver {
   void FormClose();
   void ShowStep(TCallFlow::TStep AStep);
   void UploadLine(const QString& AText);
+  void ShowRefusal(wire::TTextPacket AType, const std::string& AReason);
   void ShowChat(const wire::TTaken& ATaken);
 
   bool FShown = false;

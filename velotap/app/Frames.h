@@ -14,7 +14,12 @@ namespace velotap {
 class TfrLoginPrepare : public TfrStepFrame, public TSingleFrame<TfrLoginPrepare> {
  public:
   TfrLoginPrepare();
+  // The call center refused the call: the frame says why, and its one button closes the window.
+  void ShowRefusal(const QString& ATitle, const QString& AMessage, const QString& AButton);
   foundation::TBitmapButton* btPicture;
+  QLabel* lbLine1;
+  QLabel* lbLine2;
+  QPushButton* btRefusalClose = nullptr;
 };
 
 class TfrUpload : public TfrStepFrame, public TSingleFrame<TfrUpload> {

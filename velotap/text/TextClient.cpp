@@ -125,6 +125,13 @@ void TTextClient::sp_DeleteEMailInquiry(const std::string& ADocID) {
 
 void TTextClient::sp_AskUserList() { Send(wire::TTextPacket::ptAskUserList, std::string()); }
 
+void TTextClient::sp_AskUserList(int64_t ABefore, int32_t ACount) {
+  foundation::TJsonData body;
+  body.SetInt64s("before", ABefore);
+  if (ACount > 0) body.SetIntegers("count", ACount);
+  Send(wire::TTextPacket::ptAskUserList, body.Text());
+}
+
 void TTextClient::sp_Chat(int32_t AToID, const std::string& AMsg, int32_t AColor) {
   Send(wire::TTextPacket::ptChat, TBody()
                                 .Int("to_id", AToID)

@@ -54,7 +54,10 @@ class TTextClient {
   void sp_RemoteAccepted(int32_t APeerID, int32_t ACode);
   void sp_EMailInquiry(const std::string& AEMail, const std::string& ADocID);
   void sp_DeleteEMailInquiry(const std::string& ADocID);
+  // The first page of the open questions, newest first.
   void sp_AskUserList();
+  // The page of questions older than ABefore (the "before" of the last page's UserListEnd).
+  void sp_AskUserList(int64_t ABefore, int32_t ACount = 0);
   void sp_Chat(int32_t AToID, const std::string& AMsg, int32_t AColor);
   // Sent with the chat type, as the server expects these two bodies under it.
   void sp_Whisper(const std::string& AIDs, const std::string& AMsg, int32_t AColor);

@@ -75,13 +75,25 @@ TEST(TextMessages, EveryTypeCarriesTheStructItsReadersAskFor) {
       {TTextPacket::ptIDhasTaken, TStudent{}},        {TTextPacket::ptTakenQuestion, TTaken{}},
       {TTextPacket::ptEndQuestion, TPeerRequest{}},   {TTextPacket::ptEMailInquiry, TEMailInquiry{}},
       {TTextPacket::ptUserOut, TUserOut{}},           {TTextPacket::ptNotice, TNotice{}},
-      {TTextPacket::ptUserLevel, TUserLevel{}},       {TTextPacket::ptUserListEnd, TNoBody{}},
+      {TTextPacket::ptUserLevel, TUserLevel{}},       {TTextPacket::ptUserListEnd, TListPage{}},
+      {TTextPacket::ptAskUserList, TListPage{}},      {TTextPacket::ptLogout, TNoBody{}},
   };
   for (const auto& [type, body] : rows) {
     auto decoded = DecodeTextMessage(uint8_t(type), "{}");
     ASSERT_TRUE(decoded) << TextPacketName(uint8_t(type));
     EXPECT_EQ(decoded.Value().Body.index(), body.index()) << TextPacketName(uint8_t(type));
   }
+}
+
+TEST(TextMessages, AListPageRequestWithoutMembersAsksForTheFirstPage) {
+  auto old = DecodeTextMessage(uint8_t(TTextPacket::ptAskUserList), "");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old.Value().As<TListPage>().Before, 0);
+  EXPECT_EQ(old.Value().As<TListPage>().Count, 0);
+  auto end = DecodeTextMessage(uint8_t(TTextPacket::ptUserListEnd), R"({"before": 5000000000, "more": 1})");
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end.Value().As<TListPage>().Before, 5000000000) << "question ids are 64-bit";
+  EXPECT_EQ(end.Value().As<TListPage>().More, 1);
 }
 
 TEST(TextBody, WritesMembersInOrderAsTheServerReadsThem) {

@@ -24,6 +24,7 @@ struct TeacherFlow : ::testing::Test {
     Flow.OnQuestion = [this](const wire::TQuestion& AQuestion, bool AIsNew) {
       Log.push_back((AIsNew ? "new " : "listed ") + std::to_string(AQuestion.StudentID));
     };
+    Flow.OnListCleared = [this] { Log.push_back("cleared"); };
     Flow.OnQuestionGone = [this](int32_t AID) { Log.push_back("gone " + std::to_string(AID)); };
     Flow.OnConversation = [this](const wire::TTaken& ATaken) { Log.push_back("conversation " + std::to_string(ATaken.StudentID)); };
     Flow.OnChatLine = [this](const wire::TChat& AChat) { Log.push_back("line " + AChat.Msg); };
@@ -34,6 +35,7 @@ struct TeacherFlow : ::testing::Test {
   TTeacherFlow::TRequests Requests() {
     TTeacherFlow::TRequests requests;
     requests.AskUserList = [this] { Log.push_back("ask list"); };
+    requests.AskOlderQuestions = [this](int64_t ABefore) { Log.push_back("ask older " + std::to_string(ABefore)); };
     requests.TakeQuestion = [this](int32_t AID) { Log.push_back("take " + std::to_string(AID)); };
     requests.Chat = [this](int32_t AID, const std::string& AText) { Log.push_back("chat " + std::to_string(AID) + " " + AText); };
     requests.AskRemote = [this](int32_t AID) { Log.push_back("ask remote " + std::to_string(AID)); };
@@ -71,6 +73,32 @@ TEST_F(TeacherFlow, WhatEachMessageMeansWithNoQuestionTaken) {
   EXPECT_EQ(On(ptRemoteAccepted, R"({"from_id":4,"code":77})"), V{});
   EXPECT_EQ(On(ptUserOut, R"({"id":4})"), (V{"gone 4"}));
   EXPECT_EQ(Flow.StudentID(), 0);
+}
+
+// The list comes in pages: scrolling to its end asks for the next older one, once, and only while
+// older questions remain; the first page starts the list afresh, later ones add to it.
+TEST_F(TeacherFlow, TheListGrowsAPageAtATimeAsTheTeacherScrolls) {
+  On(ptOkLogin, R"({"user_id":"kim"})");
+  Log.clear();
+  Flow.MoreQuestions();
+  EXPECT_EQ(Log, V{}) << "the first page is still on its way";
+  EXPECT_EQ(On(ptUserListStart, R"({"before":0})"), (V{"cleared"}));
+  On(ptUserListEnd, R"({"before":951,"more":1})");
+  Log.clear();
+  Flow.MoreQuestions();
+  Flow.MoreQuestions();
+  EXPECT_EQ(Log, (V{"ask older 951"})) << "one request while the page comes";
+  EXPECT_EQ(On(ptUserListStart, R"({"before":951})"), V{}) << "a later page keeps what is listed";
+  On(ptUserListEnd, R"({"before":901,"more":0})");
+  Log.clear();
+  Flow.MoreQuestions();
+  EXPECT_EQ(Log, V{}) << "nothing older remains";
+  // An older server sends no page members: one page, as before.
+  On(ptUserListStart, "{}");
+  On(ptUserListEnd, "{}");
+  Log.clear();
+  Flow.MoreQuestions();
+  EXPECT_EQ(Log, V{});
 }
 
 TEST_F(TeacherFlow, TheQuestionTakenFromTheListToItsEnd) {

@@ -102,6 +102,34 @@ TEST_F(CallFlow, WithNoTeacherOnlineTheQuestionWaitsForAnEMailAnswer) {
   EXPECT_FALSE(Has("end 0")) << "a question left for an e-mail answer is not ended";
 }
 
+TEST_F(CallFlow, ARefusedCallFilesNothingAndIsToldOnce) {
+  struct TCase {
+    const char* Description;
+    bool LoggedInFirst;
+  };
+  for (const TCase& c : {TCase{"refused at login", false}, TCase{"refused while the documents go up", true}}) {
+    Log.clear();
+    auto flow = Make();
+    std::vector<std::string> refusals;
+    flow->OnRefused = [&](wire::TTextPacket AType, const std::string& AReason) {
+      refusals.push_back(wire::TextPacketName(uint8_t(AType)) + " " + AReason);
+    };
+    flow->ConnectionNumbered();
+    if (c.LoggedInFirst) flow->LoggedIn(wire::TLoginReply{"kim", 0, 2});
+    flow->Refused(wire::TTextPacket::ptErLogin, "too many connections");
+    flow->Refused(wire::TTextPacket::ptIDinUse, "");
+    if (!c.LoggedInFirst) flow->LoggedIn(wire::TLoginReply{"kim", 0, 2});
+    RunUntil([&] { return !flow->UploadRunning(); });
+    foundation::TDispatcher::Main()->ProcessFor(50ms);
+    EXPECT_EQ(refusals, std::vector<std::string>{"ErLogin too many connections"}) << c.Description;
+    EXPECT_FALSE(Has("ask q7")) << c.Description;
+    EXPECT_FALSE(Has("keep")) << c.Description << ": the documents are withdrawn at the end";
+    EXPECT_EQ(flow->Step(), c.LoggedInFirst ? TStep::Uploading : TStep::Connecting) << c.Description;
+    flow->Close();
+    EXPECT_EQ(Log.back(), "finished") << c.Description;
+  }
+}
+
 // Uploads that block until the test lets them go.
 class SlowUploads : public CallFlow {
  protected:

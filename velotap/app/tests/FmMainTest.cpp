@@ -337,5 +337,43 @@ TEST_F(HelpCall, AnUnreachableServerIsToldAndTheWindowCloses) {
   EXPECT_TRUE(TCore::Obj().IsFinalized());
 }
 
+// The call center refuses the student (here: its address holds all the connections it may): the
+// connecting frame says why in the student's language, and its button closes the window.
+struct RefusedCall : HelpCall {
+  void Check(const char* ALanguage, const std::string& AExpected, const std::string& AShot) {
+    quire::test::TScopedEnvironment language("LC_ALL", ALanguage);
+    Server.reset();
+    std::ofstream(Data / "callcenter.ini") << "[Server]\nConnectionsPerAddress=1\n";
+    Server = std::make_unique<callcenter::TServerProcess>(Data.Path());
+    ASSERT_NE(Server->Port(), 0);
+    std::ofstream(TOption::Obj().IniFileName()) << "[Server]\nHost=127.0.0.1\nPort=" << Server->Port() << "\n";
+    callcenter::TRawClient holder(Server->Port());
+    ASSERT_TRUE(holder.Read());
+    WriteDocuments(0);
+    auto window = OpenWindow();
+    ASSERT_TRUE(WaitUntil([&] {
+      return TfrLoginPrepare::Exists() && TfrLoginPrepare::Obj().btRefusalClose &&
+             TfrLoginPrepare::Obj().btRefusalClose->isVisible();
+    }));
+    TfrLoginPrepare& frame = TfrLoginPrepare::Obj();
+    EXPECT_EQ(frame.lbLine1->text().toStdString(), AExpected);
+    EXPECT_EQ(window->Screen(), "connecting");
+    EXPECT_TRUE(window->Flow().WasRefused());
+    Shot(*window, AShot);
+    frame.btRefusalClose->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(TCore::Obj().IsFinalized());
+    EXPECT_TRUE(StoredDocuments(Store).empty()) << "nothing was uploaded for a refused call";
+  }
+};
+
+TEST_F(RefusedCall, IsShownInKoreanWithAWayOut) {
+  Check("ko_KR.UTF-8", "지금은 서버가 너무 바쁩니다.\n잠시 후 다시 질문하세요.", "refused-ko");
+}
+
+TEST_F(RefusedCall, IsShownInEnglishWithAWayOut) {
+  Check("en_US.UTF-8", "The server is too busy right now.\nAsk again in a moment.", "refused-en");
+}
+
 }  // namespace
 }  // namespace velotap

@@ -1,4 +1,4 @@
-#include "LoginRateLimiter.h"
+#include "MinuteLimiter.h"
 
 namespace callcenter {
 
@@ -6,15 +6,15 @@ namespace {
 constexpr auto kWindow = std::chrono::minutes(1);
 }
 
-bool TLoginRateLimiter::Allow(const std::string& AAddress, TClock::time_point ANow) {
-  auto& attempts = FAttempts[AAddress];
+bool TMinuteLimiter::Allow(const std::string& AKey, TClock::time_point ANow) {
+  auto& attempts = FAttempts[AKey];
   while (!attempts.empty() && ANow - attempts.front() >= kWindow) attempts.pop_front();
   if (int(attempts.size()) >= FPerMinute) return false;
   attempts.push_back(ANow);
   return true;
 }
 
-void TLoginRateLimiter::Prune(TClock::time_point ANow) {
+void TMinuteLimiter::Prune(TClock::time_point ANow) {
   for (auto it = FAttempts.begin(); it != FAttempts.end();) {
     if (it->second.empty() || ANow - it->second.back() >= kWindow)
       it = FAttempts.erase(it);

@@ -1,14 +1,14 @@
-#include <callcenter/LoginRateLimiter.h>
+#include <callcenter/MinuteLimiter.h>
 
 #include <gtest/gtest.h>
 
 namespace callcenter {
 namespace {
 
-TEST(LoginRateLimiter, CountsPerAddressInASlidingMinute) {
+TEST(MinuteLimiter, CountsPerAddressInASlidingMinute) {
   using namespace std::chrono_literals;
-  TLoginRateLimiter limiter(3);
-  const auto t0 = TLoginRateLimiter::TClock::time_point{} + 1h;
+  TMinuteLimiter limiter(3);
+  const auto t0 = TMinuteLimiter::TClock::time_point{} + 1h;
   EXPECT_TRUE(limiter.Allow("10.0.0.1", t0));
   EXPECT_TRUE(limiter.Allow("10.0.0.1", t0 + 10s));
   EXPECT_TRUE(limiter.Allow("10.0.0.1", t0 + 20s));

@@ -1,7 +1,7 @@
 #pragma once
 
-// Counts login attempts per remote address in a sliding minute, so that one machine cannot try
-// teacher passwords (or flood logins) faster than the setting allows.
+// Counts attempts per key (an address, an account, a connection) in a sliding minute, so that
+// nobody tries teacher passwords or adds rows faster than the settings allow.
 // Threading: one thread (the server's I/O thread).
 
 #include <chrono>
@@ -11,14 +11,15 @@
 
 namespace callcenter {
 
-class TLoginRateLimiter {
+class TMinuteLimiter {
  public:
   using TClock = std::chrono::steady_clock;
 
-  explicit TLoginRateLimiter(int APerMinute) : FPerMinute(APerMinute) {}
+  explicit TMinuteLimiter(int APerMinute) : FPerMinute(APerMinute) {}
   // Records an attempt and says whether it is within the limit.
-  bool Allow(const std::string& AAddress, TClock::time_point ANow = TClock::now());
-  // Forgets addresses with no attempt in the last minute.
+  bool Allow(const std::string& AKey, TClock::time_point ANow = TClock::now());
+  void Forget(const std::string& AKey) { FAttempts.erase(AKey); }
+  // Forgets keys with no attempt in the last minute.
   void Prune(TClock::time_point ANow = TClock::now());
   size_t AddressCount() const { return FAttempts.size(); }
 
