@@ -136,46 +136,8 @@ void TSerialUnit::SendNext() {
     if (!FComPort.IsOpen()) return;
     if (FComPort.Gone()) throw ESerialError(FComPort.Port() + " has gone: " + FComPort.GoneReason());
     hold = Escalate(urgent, reset);
-    if (!reset && urgent.empty()) {
-    if (FSerialLock.IsLocked()) return;
-    if (FSendBuffer.empty()) {
-      // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
-      if (FRawRepl.ProgramDone()) FRawRepl.Gate(false, false, chunk);
-    } else if (!hold && FSendBuffer.size() > 1 && FSendBuffer.front().Text == kStopChunk && FSendBuffer[1].IsProgram &&
-               FRawRepl.MayStopAndPaste()) {
-      // A board idling at its prompt answers the stop with a fresh prompt only, so the Ctrl-C goes
-      // with the start of the paste rather than waiting for that answer.
-      FSendBuffer.pop_front();
-      program = std::move(FSendBuffer.front());
-      FSendBuffer.pop_front();
-      if (!program->SaveName.empty()) FSaveUnderway = program->SaveName;
-      FPasting.store(true);
-      stopFirst = true;
-    } else if (FSendBuffer.front().IsProgram) {
-      if (hold || !FRawRepl.ReadyForProgram()) return;
-      program = std::move(FSendBuffer.front());
-      FSendBuffer.pop_front();
-      if (!program->SaveName.empty()) FSaveUnderway = program->SaveName;
-      FPasting.store(true);
-    } else {
-      const TItem& front = FSendBuffer.front();
-      switch (FRawRepl.Gate(front.Text == kStopChunk, front.ForPrompt, chunk)) {
-        case TRawRepl::TGate::Wait:
-          break;
-        case TRawRepl::TGate::Drop:
-          FSendBuffer.pop_front();
-          break;
-        case TRawRepl::TGate::Send:
-          chunk = std::move(FSendBuffer.front().Text);
-          FSendBuffer.pop_front();
-          // Locked before writing: an answer that comes back while the write is still returning
-          // must find the lock set, or it would be lost and the next chunk would wait for the
-          // time-out.
-          FSerialLock.Lock();
-          break;
-      }
-    }
-    }
+    // A tick that stops, rescues or restarts takes nothing from the buffer.
+    if (!reset && urgent.empty()) TakeNext(hold, chunk, program, stopFirst);
   }
   // Stopping, rescuing and restarting go ahead of everything queued, and unpaced.
   if (!urgent.empty()) FComPort.Write(urgent);
@@ -192,6 +154,47 @@ void TSerialUnit::SendNext() {
   // A device that takes data slowly or not at all holds up only this thread: callers queueing
   // chunks need FCS alone.
   if (!chunk.empty()) FComPort.Write(chunk);
+}
+
+void TSerialUnit::TakeNext(bool AHold, std::string& AChunk, std::optional<TItem>& AProgram, bool& AStopFirst) {
+  if (FSerialLock.IsLocked()) return;
+  if (FSendBuffer.empty()) {
+    // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
+    if (FRawRepl.ProgramDone()) FRawRepl.Gate(false, false, AChunk);
+  } else if (!AHold && FSendBuffer.size() > 1 && FSendBuffer.front().Text == kStopChunk && FSendBuffer[1].IsProgram &&
+             FRawRepl.MayStopAndPaste()) {
+    // A board idling at its prompt answers the stop with a fresh prompt only, so the Ctrl-C goes
+    // with the start of the paste rather than waiting for that answer.
+    FSendBuffer.pop_front();
+    AProgram = std::move(FSendBuffer.front());
+    FSendBuffer.pop_front();
+    if (!AProgram->SaveName.empty()) FSaveUnderway = AProgram->SaveName;
+    FPasting.store(true);
+    AStopFirst = true;
+  } else if (FSendBuffer.front().IsProgram) {
+    if (AHold || !FRawRepl.ReadyForProgram()) return;
+    AProgram = std::move(FSendBuffer.front());
+    FSendBuffer.pop_front();
+    if (!AProgram->SaveName.empty()) FSaveUnderway = AProgram->SaveName;
+    FPasting.store(true);
+  } else {
+    const TItem& front = FSendBuffer.front();
+    switch (FRawRepl.Gate(front.Text == kStopChunk, front.ForPrompt, AChunk)) {
+      case TRawRepl::TGate::Wait:
+        break;
+      case TRawRepl::TGate::Drop:
+        FSendBuffer.pop_front();
+        break;
+      case TRawRepl::TGate::Send:
+        AChunk = std::move(FSendBuffer.front().Text);
+        FSendBuffer.pop_front();
+        // Locked before writing: an answer that comes back while the write is still returning
+        // must find the lock set, or it would be lost and the next chunk would wait for the
+        // time-out.
+        FSerialLock.Lock();
+        break;
+    }
+  }
 }
 
 void TSerialUnit::Paste(TItem AProgram, bool AStopFirst) {

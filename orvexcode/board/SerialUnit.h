@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,8 @@ class TSerialUnit {
   void QueuePrograms(std::vector<TItem> APrograms);
   void Interrupt();
   void SendNext();
+  // Under FCS: the next chunk to write or program to paste, if any may go now.
+  void TakeNext(bool AHold, std::string& AChunk, std::optional<TItem>& AProgram, bool& AStopFirst);
   void Paste(TItem AProgram, bool AStopFirst);
   void Execute(foundation::TSimpleThread& AThread);
   void OnReceive(const std::string& ABytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,8 +134,13 @@ class SerialBoardTest : public ::testing::Test {
   }
   // The board's firmware: the maker's, unless a test runs against another.
   std::string FFirmware = "maker";
-  // The board's USB: a serial bridge ("uart") or the chip's own ("native"), which vanishes at a reset.
-  std::string FUsb = "uart";
+  // The board's USB: a serial bridge ("uart") or the chip's own ("native"), which vanishes at a
+  // reset. ORVEX_BOARDSIM_USB runs the tests against the other.
+  static std::string DefaultUsb() {
+    const char* usb = std::getenv("ORVEX_BOARDSIM_USB");
+    return usb != nullptr && *usb ? usb : "uart";
+  }
+  std::string FUsb = DefaultUsb();
   // Whether the board offers its reset line (the simulator's reset control).
   bool FWithResetLine = false;
   // Whether the board takes raw-paste, which the link then uses for programs and files.
@@ -693,7 +699,7 @@ TEST_F(SerialBoardTest, StopMainRescuesABoardThatLoopsInMainPy) {
       EXPECT_EQ(FBus.Count("Reconnected"), 1);
     }
   }
-  FUsb = "uart";
+  FUsb = DefaultUsb();
   FWithResetLine = false;
 }
 
@@ -705,7 +711,7 @@ TEST_F(SerialBoardTest, ANativeUsbBoardIsOpenedAgainAfterItsReset) {
   fs::remove_all(FFlash);
   FUsb = "native";
   Connect();
-  FUsb = "uart";
+  FUsb = DefaultUsb();
   if (HasFatalFailure()) return;
   const std::string path = FSim.Path();
   FBus.Clear();
