@@ -10,7 +10,9 @@ app="$build/app"
 # The simulated board keeps its flash between runs, as a real board would.
 flash="${XDG_DATA_HOME:-$HOME/.local/share}/orvexit/boardsim-flash"
 mkdir -p "$flash"
-coproc BOARD { exec "$here/boardsim/boardsim" --flash "$flash" --model dex; }
+# Its reset line is a FIFO beside the flash, which OrvexCode finds through ORVEX_BOARD_RESET.
+reset="$flash.reset"
+coproc BOARD { exec "$here/boardsim/boardsim" --flash "$flash" --model dex --reset-control "$reset"; }
 trap 'kill "$BOARD_PID" 2>/dev/null || true' EXIT
 read -r port <&"${BOARD[0]}"
 echo "Simulated board on $port (flash in $flash)"
@@ -23,7 +25,7 @@ case "$locale" in
   *) language=English ;;
 esac
 arguments=(OrvexCode Korea "$language" -Local -Free "$@")
-export ORVEX_BOARD_PORT="$port"
+export ORVEX_BOARD_PORT="$port" ORVEX_BOARD_RESET="$reset"
 
 # The executable is named in lower case: the program folder also holds the lesson folder
 # "OrvexCode/", and on Linux a file and a folder cannot share one name.

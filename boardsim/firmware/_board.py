@@ -73,7 +73,20 @@ def sleep(seconds):
 
 
 def sleep_us(us):
-    sleep_ms(us / 1000)
+    # Short waits are timed to the microsecond, as the firmware's busy-wait does.
+    if _bs.sleep_us(us):
+        _interrupted()
+
+
+_TICKS_PERIOD = None
+
+
+def ticks_us():
+    global _TICKS_PERIOD
+    if _TICKS_PERIOD is None:
+        import time
+        _TICKS_PERIOD = time.ticks_add(0, -1) + 1
+    return _bs.ticks_us() % _TICKS_PERIOD
 
 
 def input(prompt=''):
@@ -94,3 +107,60 @@ class VfsFat:
     @staticmethod
     def mkfs(bdev):
         _bs.format()
+
+
+# The file system behind the board is the interpreter's host folder, whose errors carry the
+# WebAssembly runtime's numbers; the real board's firmware uses MicroPython's (those of Linux).
+_ERRNO = {44: 2, 20: 17, 54: 20, 31: 21, 55: 39, 28: 22, 2: 13, 8: 9, 29: 5, 51: 28, 63: 1,
+          10: 16, 43: 19, 6: 11, 48: 12}
+
+
+def real_errno(fn):
+    def call(*args, **kwargs):
+        try:
+            return fn(*args, **kwargs)
+        except OSError as e:
+            if e.args and isinstance(e.args[0], int) and e.args[0] in _ERRNO:
+                raise OSError(_ERRNO[e.args[0]])
+            raise
+    return call
+
+
+def sized_ilistdir(ilistdir, stat):
+    """os.ilistdir as the board's FAT file system gives it: (name, type, inode, size)."""
+    def listing(path=''):
+        folder = path.decode() if isinstance(path, bytes) else path
+        for entry in ilistdir(path):
+            name, kind = entry[0], entry[1]
+            size = 0
+            if kind == 0x8000:
+                full = name.decode() if isinstance(name, bytes) else name
+                if folder not in ('', '.'):
+                    full = folder.rstrip('/') + '/' + full
+                try:
+                    size = stat(full)[6]
+                except OSError:
+                    pass
+            yield (name, kind, 0, size)
+    return listing
+
+
+def uname():
+    import sys
+    version = sys.version.split('MicroPython ')[-1]
+    machine = 'ESP32 module with ESP32' if _bs.model() == 'dex' else 'Kal module with Kal'
+    return ('esp32', 'esp32', version.split(' on ')[0].lstrip('v'), version, machine)
+
+
+class Sys:
+    """The sys module as the board's firmware has it: the interpreter's own, but for platform."""
+    platform = 'esp32'
+
+
+def board_sys(real):
+    s = Sys()
+    for name in dir(real):
+        if not name.startswith('__') and name != 'platform':
+            setattr(s, name, getattr(real, name))
+    s.__name__ = 'sys'
+    return s

@@ -35,7 +35,18 @@ def _firmware_init():
     time.sleep_ms = board.sleep_ms
     time.sleep = board.sleep
     time.sleep_us = board.sleep_us
+    time.ticks_us = board.ticks_us
     sys.modules['utime'] = time
+
+    # The real board's file-system errors, listings with sizes, platform and uname.
+    builtins.open = board.real_errno(builtins.open)
+    for name in ('remove', 'unlink', 'rename', 'mkdir', 'rmdir', 'stat', 'listdir', 'ilistdir', 'chdir',
+                 'statvfs', 'getcwd'):
+        if hasattr(os, name):
+            setattr(os, name, board.real_errno(getattr(os, name)))
+    os.ilistdir = board.sized_ilistdir(os.ilistdir, os.stat)
+    os.uname = board.uname
+    sys.modules['sys'] = board.board_sys(sys)
     builtins.input = board.input
     os.VfsFat = board.VfsFat
 

@@ -259,6 +259,20 @@ function sleepMs(ms) {
   }
 }
 
+// Waits a number of microseconds: short waits spin on the clock, as the firmware's own busy-wait
+// does, so that they keep to the asked time; a Ctrl-C ends them early (true).
+function sleepUs(us) {
+  const wait = Math.max(0, Number(us) || 0) / 1000;
+  const end = performance.now() + wait;
+  // Waking from a wait takes up to a millisecond or so: the last of it is spun.
+  if (wait > 2 && sleepMs(wait - 1.5)) return true;
+  while (performance.now() < end) {
+    pump();
+    if (kbdScheduled) return true;
+  }
+  return false;
+}
+
 // Reads the next byte for sys.stdin (no echo, as on the board). null means end of input, which
 // is what a pending Ctrl-C turns the read into.
 function stdinByte() {
@@ -283,6 +297,8 @@ const bsModule = {
   source: (name) => fs.readFileSync(path.join(firmwareDir, name + '.py'), 'utf8'),
   register: (name, fn) => { callbacks[name] = fn; },
   sleep_ms: (ms) => sleepMs(ms),
+  sleep_us: (us) => sleepUs(us),
+  ticks_us: () => Math.floor((performance.timeOrigin + performance.now()) * 1000) % 1073741824,
   readline: (prompt) => readLine(String(prompt ?? ''), { input: true }),
   ack: () => { kbdScheduled = false; },
   reset: (soft) => requestReset(!!soft),

@@ -14,7 +14,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.dirname(here);
 
 function parseArgs(argv) {
-  const opts = { flash: null, baud: 0, model: 'dex', blank: false, firmware: 'maker', rawPaste: true };
+  const opts = { flash: null, baud: 0, model: 'dex', blank: false, firmware: 'maker', rawPaste: true, notifyFd: -1 };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--flash') opts.flash = argv[++i];
@@ -23,6 +23,7 @@ function parseArgs(argv) {
     else if (a === '--blank') opts.blank = true;
     else if (a === '--firmware') opts.firmware = String(argv[++i]).toLowerCase();
     else if (a === '--no-raw-paste') opts.rawPaste = false;
+    else if (a === '--notify-fd') opts.notifyFd = Number(argv[++i]);
     else throw new Error(`unknown argument ${a}`);
   }
   if (!opts.flash) throw new Error('--flash DIR is required');
@@ -213,7 +214,8 @@ function newWorker() {
     } else if (m.t === 'repl') {
       raw = m.raw;
     } else if (m.t === 'reset') {
-      restartBoard(m.soft ? 'soft' : 'boot', m.raw);
+      if (m.soft) restartBoard('soft', m.raw);
+      else hardReset('software');
     }
   });
   const failed = (what) => {
@@ -248,6 +250,52 @@ function restartBoard(mode, inRaw = false) {
   startBoard(mode, inRaw);
 }
 
+// What the ESP32's boot ROM prints at a reset, before the firmware starts.
+function romLines(cause) {
+  const rst = cause === 'software' ? 'rst:0xc (SW_CPU_RESET)' : 'rst:0x1 (POWERON_RESET)';
+  return `ets Jul 29 2019 12:21:46\r\n\r\n${rst},boot:0x13 (SPI_FAST_FLASH_BOOT)\r\n` +
+    'configsip: 0, SPIWP:0xee\r\n' +
+    'clk_drv:0x00,q_drv:0x00,d_drv:0x00,cs0_drv:0x00,hd_drv:0x00,wp_drv:0x00\r\n' +
+    'mode:DIO, clock div:2\r\nload:0x3fff0030,len:4728\r\nload:0x40078000,len:14888\r\n' +
+    'load:0x40080400,len:3368\r\nentry 0x400805cc\r\n';
+}
+// The boot ROM and the firmware's own start take this long before MicroPython runs.
+const ROM_START_MS = 300;
+let romTimer = null;
+
+// Tells the launcher of a hard reset: a native-USB device vanishes and comes back.
+function notifyReset() {
+  if (opts.notifyFd < 0) return;
+  try {
+    fs.writeSync(opts.notifyFd, 'reset\n');
+  } catch (e) {
+    log(`notify: ${e.message}`);
+  }
+}
+
+// A hard reset (the reset line, machine.reset()): the board stops at once, the boot ROM prints
+// its lines, and MicroPython starts a few hundred milliseconds later. What the board received
+// before and during the ROM's start is lost.
+function hardReset(cause) {
+  const old = board;
+  board = null;
+  ready = false;
+  watched = null;
+  if (old) old.w.terminate();
+  if (romTimer !== null) clearTimeout(romTimer);
+  outQueue.length = 0;
+  Atomics.store(ctl, CTL.READ, Atomics.load(ctl, CTL.WRITE));
+  Atomics.store(ctl, CTL.OUT_PENDING, 0);
+  notifyReset();
+  outQueue.push(Buffer.from(romLines(cause)));
+  kick();
+  romTimer = setTimeout(() => {
+    romTimer = null;
+    Atomics.store(ctl, CTL.READ, Atomics.load(ctl, CTL.WRITE));
+    startBoard('boot');
+  }, ROM_START_MS);
+}
+
 function watchInterrupt(pos, arrival) {
   if (watched === null) watched = { pos, since: arrival - performance.timeOrigin };
 }
@@ -278,3 +326,5 @@ process.stdin.on('data', (data) => {
 });
 process.stdin.on('end', () => process.exit(0));
 for (const sig of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(sig, () => process.exit(0));
+// The launcher's stand-in for the reset line (EN pulled low through RTS).
+process.on('SIGUSR1', () => hardReset('power'));

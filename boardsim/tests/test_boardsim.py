@@ -11,6 +11,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -697,6 +698,160 @@ class PacingTests(unittest.TestCase):
         self.assertLess(unpaced, paced)
         sys.stderr.write('2 KB echo: %.2f s at 9600 baud (physical limit %.2f s), %.2f s unpaced\n'
                          % (paced, physical, unpaced))
+
+
+
+class FileClient:
+    """A small host client of the board's files, written from the raw REPL's documented commands
+    as the interpreter's own host tools use them: open the target, write chunks given as bytes
+    literals, close; read back by printing chunks; list with os.ilistdir."""
+
+    CHUNK = 256
+
+    def __init__(self, board):
+        self.board = board
+        self.raw = RawHost(board)
+        self.raw.enter()
+
+    def run(self, code):
+        out, err = self.raw.exec_plain(code.encode())
+        if err:
+            raise AssertionError('board error for %r: %r' % (code, err))
+        return out
+
+    def put(self, name, data):
+        self.run('f = open(%r, "wb")\nw = f.write' % name)
+        for i in range(0, len(data), self.CHUNK):
+            self.run('w(%r)' % data[i:i + self.CHUNK])
+        self.run('f.close()')
+
+    def get(self, name):
+        self.run('f = open(%r, "rb")\nr = f.read' % name)
+        data = b''
+        while True:
+            piece = eval(self.run('print(r(%d))' % self.CHUNK).decode())
+            if not piece:
+                break
+            data += piece
+        self.run('f.close()')
+        return data
+
+    def listing(self):
+        """{name: size} of the root folder."""
+        out = self.run('import os\nfor e in os.ilistdir("/"):\n print(repr((e[0], e[1], e[3])))')
+        return {name: size for name, kind, size in (eval(line) for line in out.decode().splitlines())
+                if kind == 0x8000}
+
+    def missing_errno(self, name):
+        """The errno os.stat raises for a name that does not exist (a host tool's test before a copy)."""
+        return int(self.run('import os\ntry:\n os.stat(%r)\n print(0)\nexcept OSError as e:\n print(e.args[0])' % name))
+
+
+def reopen_native(board, timeout=5.0):
+    """Waits for a native-USB device to vanish and come back at its path, then opens it again."""
+    end = time.monotonic() + timeout
+    while os.path.exists(board.device):
+        if time.monotonic() > end:
+            raise AssertionError('the device did not vanish')
+        time.sleep(0.02)
+    gone = time.monotonic()
+    try:
+        os.close(board.fd)
+    except OSError:
+        pass
+    while not os.path.exists(board.device):
+        if time.monotonic() > end:
+            raise AssertionError('the device did not come back')
+        time.sleep(0.02)
+    back = time.monotonic()
+    board.open()
+    return back - gone
+
+
+class StrictBoardTests(unittest.TestCase):
+    """What the real board does that host tools and students' programs rely on, behind a USB serial
+    bridge and behind the chip's own USB."""
+
+    def test_host_client_copies_a_file_there_and_back_and_lists_sizes(self):
+        data = ('# 새 파일\n' + ''.join('print(%d)\n' % i for i in range(300))).encode() + bytes(range(256))
+        for usb in ('uart', 'native'):
+            with self.subTest(usb=usb):
+                board = start_board(self, fresh_flash(self), '--usb', usb)
+                client = FileClient(board)
+                self.assertEqual(client.missing_errno('new.bin'), 2)
+                client.put('new.bin', data)
+                self.assertEqual(client.get('new.bin'), data)
+                listing = client.listing()
+                self.assertEqual(listing['new.bin'], len(data))
+                self.assertEqual(listing['boot.py'], os.path.getsize(os.path.join(FACTORY, 'Dex', 'boot.py')))
+
+    def test_errors_platform_and_uname_are_the_real_boards(self):
+        board = start_board(self, fresh_flash(self))
+        cases = [
+            (b"open('missing.txt')", b'OSError: [Errno 2] ENOENT'),
+            (b"import os; os.mkdir('d'); os.mkdir('d')", b'OSError: [Errno 17] EEXIST'),
+            (b"import os; os.remove('missing.txt')", b'OSError: [Errno 2] ENOENT'),
+            (b"import sys; print(sys.platform)", b'esp32\r\n'),
+            (b"from sys import platform; print(platform)", b'esp32\r\n'),
+            (b"import os; print(os.uname()[0], os.uname()[2])", b'esp32 1.27.0\r\n'),
+            (b"import os; print(os.stat('boot.py')[6])",
+             b'%d\r\n' % os.path.getsize(os.path.join(FACTORY, 'Dex', 'boot.py'))),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertIn(expected, board.command(line))
+
+    def test_a_hard_reset_prints_the_boot_rom_lines_then_starts(self):
+        control = os.path.join(fresh_flash(self), 'reset')
+        board = start_board(self, fresh_flash(self), '--reset-control', control)
+        board.drain(0.05)
+        for how in ('reset control', 'signal'):
+            with self.subTest(how=how):
+                start = time.monotonic()
+                if how == 'signal':
+                    board.proc.send_signal(signal.SIGUSR1)
+                else:
+                    with open(control, 'wb') as f:
+                        f.write(b'r')
+                rom = board.read_until(b'entry 0x', 5)
+                self.assertRegex(rom, rb'^ets [^\r]*\r\n\r\nrst:0x1 \(POWERON_RESET\),boot:0x13 \(SPI_FAST_FLASH_BOOT\)\r\n')
+                board.read_until(BANNER, 10)
+                self.assertGreater(time.monotonic() - start, 0.25)
+                board.read_until(b'>>> ', 10)
+        board.write(b'import machine; machine.reset()\r')
+        self.assertIn(b'rst:0xc (SW_CPU_RESET)', board.read_until(BANNER, 10))
+
+    def test_native_usb_vanishes_at_a_reset_and_keeps_its_last_256_bytes(self):
+        board = start_board(self, fresh_flash(self), '--usb', 'native')
+        self.assertTrue(os.path.islink(board.device))
+        path = board.device
+        board.drain(0.05)
+        board.write(b'import machine; machine.reset()\r')
+        away = reopen_native(board)
+        self.assertGreater(away, 0.5)
+        self.assertEqual(board.device, path)
+        # The boot ROM's lines (longer than 256 bytes) came while the device was away: only their
+        # last 256 bytes were kept. The firmware's start may come before or after the host is back.
+        kept = board.read_until(b'>>> ', 10)
+        self.assertNotIn(b'ets ', kept)
+        rom_tail = kept[:kept.index(b'entry 0x400805cc\r\n') + len(b'entry 0x400805cc\r\n')]
+        self.assertLessEqual(len(rom_tail), 256, kept)
+        self.assertRegex(kept, BANNER)
+        self.assertEqual(board.command(b'print(6 * 7)'), b'42\r\n')
+
+    def test_sleep_us_keeps_to_the_asked_time(self):
+        board = start_board(self, fresh_flash(self))
+        board.command(b'import time')
+        ratios = []
+        for _ in range(3):
+            out = board.command(b"t = time.ticks_ms(); [time.sleep_us(5000) for i in range(20)] and None; "
+                                b"print(time.ticks_diff(time.ticks_ms(), t))")
+            ratios.append(int(out.split()[-1]) / 100.0)
+        ratio = sorted(ratios)[1]
+        # How close it keeps to the time is a figure, printed, not asserted: a loaded machine
+        # stretches every wait. A wait never ends early.
+        sys.stderr.write('20 x sleep_us(5000): median %.3f of the asked time\n' % ratio)
+        self.assertGreater(min(ratios), 0.99)
 
 
 if __name__ == '__main__':

@@ -2,8 +2,9 @@
 
 // What the board link reports, as typed callbacks that the program's wiring connects to its bus and
 // settings; an empty one is not called. The link never calls up by itself.
-// Threading: PortClosed runs on the serial worker thread; every other one on the main thread, where
-// the port delivers the board's output (the parser's ones while the parser holds its lock).
+// Threading: PortClosed, StopIgnored and NotDone run on the serial worker thread (TSerial hands the
+// last two to the main thread); every other one on the main thread, where the port delivers the
+// board's output (the parser's ones while the parser holds its lock).
 
 #include <functional>
 #include <string>
@@ -29,6 +30,25 @@ struct TListedFile {
   std::string Source;  // "@MacAddress" already replaced by this machine's address
 };
 
+// Why a port could not be opened, for the student and the connect page.
+struct TOpenFailure {
+  enum class TKind { Other, Missing, Permission, Busy };
+  TKind Kind = TKind::Other;
+  std::string Port;
+  std::string Detail;  // Permission: the group to join; Busy: the program that holds it, when known
+  std::string Message;  // the system's whole reason, for the trace
+};
+
+// Work the link gave up, with what the student is told.
+struct TNotDone {
+  enum class TKind {
+    ProgramNotRun,  // a queued program was dropped: the board did not answer or the port went
+    SaveFailed,     // a save did not finish or its check failed: the old file stays
+  };
+  TKind Kind = TKind::ProgramNotRun;
+  std::string Filename;  // SaveFailed: the file that was being saved
+};
+
 struct TBoardEvents {
   std::function<void()> PortOpened;
   // The device vanished or could not be written; not called for a link that is being closed.
@@ -43,6 +63,15 @@ struct TBoardEvents {
   // Terminal text is waiting to be taken (GetText). Called once until the text is taken, however
   // much more arrives meanwhile.
   std::function<void()> TextWaiting;
+  // A running program ignored Stop (repeated Ctrl-C); ARestarted: the board was then restarted.
+  std::function<void(bool ARestarted)> StopIgnored;
+  std::function<void(const TNotDone& AWhat)> NotDone;
+  // "Stop main.py" has renamed main.py (AOk), or found none to rename.
+  std::function<void(bool AOk)> MainStopped;
+  // The port could not be opened (TSerial's Connect and Open, and every try to reconnect).
+  std::function<void(const TOpenFailure& AFailure)> OpenFailed;
+  // The port vanished and has been opened again by itself.
+  std::function<void(const std::string& APort)> Reconnected;
 };
 
 }  // namespace board

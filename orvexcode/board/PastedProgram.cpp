@@ -2,6 +2,7 @@
 
 #include "PromptInput.h"
 #include "PythonString.h"
+#include "SafeSave.h"
 #include "foundation/TextUtils.h"
 
 using foundation::ReplaceAll;
@@ -38,18 +39,20 @@ std::string PreparedText(const std::string& AText) {
 
 std::vector<std::string> SaveToFilePrograms(const std::string& AFilename, const std::string& AText) {
   const std::string text = PreparedText(AText);
-  const std::string name = PythonStringBody(AFilename);
+  const std::string temp = PythonStringBody(SaveTempName(AFilename));
   std::vector<std::string> programs;
   size_t from = 0;
   do {
     const size_t to = CharBoundaryBefore(text, from, kMaxFilePiece);
     std::string program;
-    if (from == 0) program += "print(\"### System.Start.Upload: " + PythonStringBody(AFilename, '"') + "\")\n";
-    program += "f = open('" + name + "', '" + (from == 0 ? "w" : "a") + "')\n";
+    if (from == 0) program += "print(\"" + std::string(kUploadStartMarker) + PythonStringBody(AFilename, '"') + "\")\n";
+    program += "f = open('" + temp + "', '" + (from == 0 ? "w" : "a") + "')\n";
     program += "f.write('" + PythonStringBodyUtf8(std::string_view(text).substr(from, to - from)) + "')\n";
     program += "f.close()\n";
     from = to;
-    if (from >= text.size()) program += "print(\"### System.End.Upload\")\n";
+    if (from >= text.size()) {
+      for (const auto& line : SaveCommitProgram(AFilename, text)) program += line + "\n";
+    }
     programs.push_back(std::move(program));
   } while (from < text.size());
   return programs;

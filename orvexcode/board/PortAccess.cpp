@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "foundation/SystemInfo.h"
@@ -44,6 +46,34 @@ std::string PortAccessProblem(const std::string& ADevicePath) {
                               group.c_str(), foundation::UserName().c_str());
   return foundation::Format("%s belongs to group \"%s\" but does not let that group read and write it",
                             ADevicePath.c_str(), group.c_str());
+}
+
+std::string PortGroupToJoin(const std::string& ADevicePath) {
+  struct stat info {};
+  if (::stat(ADevicePath.c_str(), &info) != 0 || ::access(ADevicePath.c_str(), R_OK | W_OK) == 0) return {};
+  return ProcessIsInGroup(info.st_gid) ? std::string() : GroupName(info.st_gid);
+}
+
+std::string PortHolder(const std::string& ADevicePath, const std::string& AProc) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path device = fs::canonical(ADevicePath, error);
+  if (error) return {};
+  const std::string self = std::to_string(::getpid());
+  for (const auto& process : fs::directory_iterator(AProc, error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    std::error_code listing;
+    for (const auto& fd : fs::directory_iterator(process.path() / "fd", listing)) {
+      std::error_code link;
+      if (fs::read_symlink(fd.path(), link) != device) continue;
+      std::ifstream comm(process.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      return (name.empty() ? std::string("?") : name) + " (" + pid + ")";
+    }
+  }
+  return {};
 }
 
 }  // namespace board

@@ -13,4 +13,10 @@ namespace board {
 // else a sentence such as: /dev/ttyUSB0 belongs to group "dialout" and the user "ann" is not in it.
 std::string PortAccessProblem(const std::string& ADevicePath);
 
+// The name and process id of another program that holds ADevicePath open ("minicom (1234)"), from
+// /proc; empty when none is found (or none may be seen).
+std::string PortHolder(const std::string& ADevicePath, const std::string& AProc = "/proc");
+// The group whose members may open ADevicePath, when the user is not in it; else empty.
+std::string PortGroupToJoin(const std::string& ADevicePath);
+
 }  // namespace board

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "PastedProgram.h"
 #include "PythonString.h"
+#include "SafeSave.h"
 #include "foundation/TextUtils.h"
 
 using foundation::ReplaceAll;
@@ -85,14 +87,18 @@ TChunks RunCodeChunks(const std::string& AText) {
 }
 
 TChunks SaveToFileChunks(const std::string& AFilename, const std::string& AText) {
+  // The text is prepared once, so that the bytes written are exactly those the check expects.
+  const std::string text = PreparedText(AText);
   TChunks chunks;
-  chunks.push_back("print(\"### System.Start.Upload: " + PythonStringBody(AFilename, '"') + "\")" + kEnter);
-  chunks.push_back("f = open('" + PythonStringBody(AFilename) + "', 'w')" + kEnter);
-  for (std::string_view line : foundation::SplitLines(AText)) {
-    chunks.push_back("f.write('" + PrepareLine(std::string(line)) + "\\n')" + kEnter);
+  chunks.push_back("print(\"" + std::string(kUploadStartMarker) + PythonStringBody(AFilename, '"') + "\")" + kEnter);
+  chunks.push_back("f = open('" + PythonStringBody(SaveTempName(AFilename)) + "', 'w')" + kEnter);
+  for (std::string_view line : foundation::SplitLines(text)) {
+    chunks.push_back("f.write('" + PythonStringBody(line) + "\\n')" + kEnter);
   }
   chunks.push_back(std::string("f.close()") + kEnter);
-  chunks.push_back(std::string("print(\"### System.End.Upload\")") + kEnter);
+  chunks.push_back(std::string("_codes_ = ''") + kEnter);
+  for (const auto& statement : SaveCommitProgram(AFilename, text)) chunks.push_back(CodesLine(PythonStringBody(statement)));
+  chunks.push_back(std::string("exec(_codes_)") + kEnter);
   return chunks;
 }
 

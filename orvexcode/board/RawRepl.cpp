@@ -22,6 +22,10 @@ constexpr const char* kFriendlyPrompt = ">>> ";
 constexpr const char* kBanner = "MicroPython v";
 // The banner and its help line come before the friendly prompt; more than this is not a banner.
 constexpr size_t kMaxLeaving = 4096;
+// How long a late answer to Ctrl-A is watched for, and how quiet the board must be before a late
+// raw REPL is left.
+constexpr auto kLateWatch = std::chrono::seconds(5);
+constexpr auto kQuiet = std::chrono::milliseconds(150);
 
 // The length of the longest end of AText that begins APattern.
 size_t PartialMatch(const std::string& AText, const char* APattern) {
@@ -68,10 +72,12 @@ std::string TRawRepl::TakeHeader(char AByte) {
 
 bool TRawRepl::Input(std::string& ABytes) {
   std::scoped_lock lock(FMutex);
-  if (FState == TState::Friendly) {
+  FLastInput = TClock::now();
+  if (FState == TState::Friendly || FState == TState::Late) {
     FTail += ABytes;
     if (FTail.size() > std::strlen(kFriendlyPrompt)) FTail.erase(0, FTail.size() - std::strlen(kFriendlyPrompt));
-    return false;
+    if (FTail == kFriendlyPrompt && !ABytes.empty()) ++FPrompts;
+    if (FState == TState::Friendly) return false;
   }
   const uint64_t changes = FChanges;
   std::string shown;
@@ -100,6 +106,7 @@ bool TRawRepl::Input(std::string& ABytes) {
           const TState next = FRequestFollows ? TState::Requested : FLeaveAfterPrompt ? TState::Leaving : TState::Idle;
           FRequestFollows = false;
           FLeaveAfterPrompt = false;
+          ++FPrompts;
           SetState(next);
         } else {
           shown += TakeHeader(c);
@@ -107,6 +114,16 @@ bool TRawRepl::Input(std::string& ABytes) {
         break;
       case TState::Idle:
         shown += TakeHeader(c);
+        break;
+      case TState::Late:
+        // The header of a raw REPL entered late, and whatever follows it, never reach the terminal.
+        if (FHeaderSeen) {
+          SetState(TState::Draining);
+        } else {
+          shown += TakeHeader(c);
+        }
+        break;
+      case TState::Draining:
         break;
       case TState::Requested:
         FHeld += c;
@@ -161,6 +178,7 @@ bool TRawRepl::Input(std::string& ABytes) {
           shown += kFriendlyPrompt;
           SetState(TState::Friendly);
           FTail = kFriendlyPrompt;
+          ++FPrompts;
         } else if (FHeld.size() > kMaxLeaving) {
           shown += FHeld;
           SetState(TState::Friendly);
@@ -184,12 +202,14 @@ TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite
   };
   if (FMode == TMode::Prompt) return TPasteResult::Fallback;
   FRefused = false;
-  if (FState == TState::Friendly) {
+  if (FState == TState::Friendly || FState == TState::Late) {
     FHeaderSeen = false;
     FLineStart.clear();
     // A board known to take raw-paste gets the request with the Ctrl-A: its raw REPL reads it from
     // the input buffer, which saves waiting for the header.
     FRequestFollows = FMode == TMode::RawPaste;
+    // Whether the board answered at its prompt before this: a silent board was busy.
+    const bool atPrompt = FTail == kFriendlyPrompt || AStopFirst;
     SetState(TState::Entering);
     FTail.clear();
     std::string start = AStopFirst ? std::string(1, kCtrlC) : std::string();
@@ -197,12 +217,19 @@ TRawRepl::TPasteResult TRawRepl::Paste(const std::string& AProgram, const TWrite
     if (FRequestFollows) start += kPasteRequest;
     write(start);
     if (!WaitUntil(lock, [&] { return FState != TState::Entering || aborted(); }, FTimeout)) {
-      // No raw REPL: the board goes on at its friendly prompt as before.
-      SetState(TState::Friendly);
-      if (FRequestFollows) {
-        // The request reached the friendly prompt, whose Ctrl-E starts paste mode: Ctrl-C ends it.
+      // The Ctrl-A may still be waiting in a busy board's input, to be answered later: the answer
+      // is watched for, so that its framing never reaches the terminal.
+      SetState(TState::Late);
+      FHeaderSeen = false;
+      if (FRequestFollows || !atPrompt) {
+        // A Ctrl-C ends the paste mode that the request's Ctrl-E starts at the friendly prompt, and
+        // a busy program.
         FRequestFollows = false;
         write(std::string(1, kCtrlC));
+      }
+      if (!atPrompt) {
+        Trace("TRawRepl.Paste - the busy board did not answer Ctrl-A; the program was not run");
+        return TPasteResult::NoAnswer;
       }
       Decide(TMode::Prompt, "the board did not answer Ctrl-A; programs are typed at the prompt");
       return TPasteResult::Fallback;
@@ -266,14 +293,43 @@ bool TRawRepl::ProgramDone() {
 
 bool TRawRepl::ReadyForProgram() {
   std::scoped_lock lock(FMutex);
-  return FState == TState::Friendly || FState == TState::Idle || FMode == TMode::Prompt;
+  return FState == TState::Friendly || FState == TState::Idle || (FMode == TMode::Prompt && FState != TState::Draining);
+}
+
+bool TRawRepl::Settle(std::string& AWrite) {
+  std::scoped_lock lock(FMutex);
+  const auto now = TClock::now();
+  if (FState == TState::Late && now - FSince > kLateWatch) {
+    SetState(TState::Friendly);
+  } else if (FState == TState::Draining && now - FLastInput > kQuiet) {
+    // Ctrl-C ends a raw-paste the late Ctrl-A's request may have started; Ctrl-B leaves the raw
+    // REPL, whose banner Leaving drops up to the friendly prompt.
+    Trace("TRawRepl.Settle - the board answered Ctrl-A late; it is sent back to its friendly prompt");
+    AWrite = std::string(1, kCtrlC) + kCtrlB;
+    SetState(TState::Leaving);
+    return true;
+  }
+  return false;
+}
+
+uint64_t TRawRepl::Prompts() const {
+  std::scoped_lock lock(FMutex);
+  return FPrompts;
+}
+
+bool TRawRepl::AtPrompt() const {
+  std::scoped_lock lock(FMutex);
+  return FState == TState::Idle || ((FState == TState::Friendly || FState == TState::Late) && FTail == kFriendlyPrompt);
 }
 
 TRawRepl::TGate TRawRepl::Gate(bool AIsStop, bool AForPrompt, std::string& AWriteFirst) {
   std::scoped_lock lock(FMutex);
   switch (FState) {
     case TState::Friendly:
+    case TState::Late:
       return TGate::Send;
+    case TState::Draining:
+      return TGate::Wait;
     case TState::Error:
     case TState::Closing:
       // The program has ended: Ctrl-B goes now, and the raw REPL reads it once it has printed the

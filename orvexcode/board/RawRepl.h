@@ -45,8 +45,12 @@ class TRawRepl {
     Error,      // the error text passes
     Closing,    // waiting for the raw REPL's ">"
     Leaving,    // Ctrl-B sent; the banner is dropped up to the friendly prompt
+    Late,       // Ctrl-A went unanswered: bytes pass, but a late raw REPL header is taken out
+    Draining,   // the raw REPL answered late: everything is dropped until the board is quiet
   };
-  enum class TPasteResult { Sent, Fallback, Aborted };
+  // NoAnswer: a busy board did not answer Ctrl-A; it has been sent a Ctrl-C, and a late answer is
+  // taken care of (see Settle); the program did not run.
+  enum class TPasteResult { Sent, Fallback, Aborted, NoAnswer };
   // What the worker does with a prompt chunk now.
   enum class TGate { Send, Drop, Wait };
   using TWrite = std::function<void(const std::string& ABytes)>;
@@ -79,6 +83,16 @@ class TRawRepl {
   // nothing is dropped. AIsStop: the chunk is the lone Ctrl-C. AForPrompt: the
   // chunk is for the prompt and waits while a pasted program runs.
   TGate Gate(bool AIsStop, bool AForPrompt, std::string& AWriteFirst);
+
+  // Called by the worker at every tick: brings a board whose raw REPL answered late back to its
+  // friendly prompt once it is quiet (AWrite gets the Ctrl-C and Ctrl-B to write), and stops
+  // watching for a late answer after a while. True when AWrite is to be written.
+  bool Settle(std::string& AWrite);
+  // Counts the prompts the board has shown (">>> " or the raw REPL's ">"), so that a Stop can tell
+  // whether the board answered it.
+  uint64_t Prompts() const;
+  // The board waits at a prompt now, as far as its last bytes tell.
+  bool AtPrompt() const;
 
   // Ends a paste under way at once (a Stop, or a new program replacing the queued ones).
   void Abort();
@@ -120,6 +134,8 @@ class TRawRepl {
   bool FTakesInput = true;    // the running program may read typed lines (input())
   std::string FLineStart;  // the start of the line being received, to notice a restart's banner
   std::string FTail;       // the last bytes received at the friendly prompt
+  uint64_t FPrompts = 0;   // prompts seen (see Prompts)
+  TClock::time_point FLastInput = TClock::now();  // when the last bytes arrived
 };
 
 }  // namespace board

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SerialUnit.h"
+#include "foundation/HandleComponent.h"
 
 namespace board {
 
@@ -20,7 +21,9 @@ class TSerial {
   static TSerial& Obj();
 
   // Opens the port named after the first blank of AText (or all of it); a port that cannot be
-  // opened leaves no connection, and the reason is traced.
+  // opened leaves no connection, and the reason is traced and reported (OpenFailed). A port that
+  // vanishes later is watched for: when the same device returns (its path, or its USB serial
+  // number under /dev/serial/by-id) it is opened again by itself (Reconnected).
   void Connect(const std::string& AText);
   void Open();
   void Close();
@@ -35,6 +38,12 @@ class TSerial {
   std::string GetText();
 
   void Stop();
+  void Reboot();
+  void StopMain();
+  // A line of the program's own in the terminal (see TSerialLineParser::Notice).
+  void Notice(const std::string& AText);
+  // The reset control of a device without modem lines (the simulated board's), for every opening.
+  void SetResetControl(const std::string& APath);
   void Write(const std::string& AText);
   // Types a line or a slash command into the board (see WriteLnInput); a line holding characters
   // the prompt's line editor may drop goes as the statement of TypedLine while the board waits at
@@ -55,7 +64,11 @@ class TSerial {
  private:
   TSerial();
   void EnsureConnection();
-  void OpenNew(const std::string& APort, const char* ACaller);
+  // False when the port could not be opened (reported unless AQuiet).
+  bool OpenNew(const std::string& APort, const char* ACaller, bool AQuiet = false);
+  // The port of the connection has gone: watch for it to come back.
+  void PortLost();
+  void WatchForPort(uint64_t AWatch);
 
   void SetUnit(std::unique_ptr<TSerialUnit> AUnit);
   std::unique_ptr<TSerialUnit> NewUnit();
@@ -65,6 +78,16 @@ class TSerial {
   mutable std::mutex FUnitCS;
   std::unique_ptr<TSerialUnit> FSerialUnit;
   TBoardEvents FEvents;
+  // Main thread only:
+  std::string FResetControl;
+  std::string FLostPort;    // the port being watched for
+  std::string FLostAlias;   // its /dev/serial/by-id name, when it has one
+  std::string FPortAlias;   // the by-id name of the port opened last
+  uint64_t FWatch = 0;      // changes whenever a watch ends; a stale poll stops
+  bool FRescueAfterReopen = false;
+  bool FStopMainAfterReopen = false;
+  // Worker-thread reports reach the main thread through it. Last, so that it goes first.
+  std::unique_ptr<foundation::THandleComponent> FOwner;
 };
 
 }  // namespace board

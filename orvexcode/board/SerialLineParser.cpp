@@ -51,7 +51,26 @@ const TSerialLineParser::TMarker TSerialLineParser::kMarkers[] = {
     {"MicroPython v", "module with", &TSerialLineParser::Banner},
     {"### System.Start.View", nullptr, &TSerialLineParser::StartView},
     {"### System.End.View", nullptr, &TSerialLineParser::EndView},
+    {"### System.Failed.Upload: ", nullptr, &TSerialLineParser::SaveFailed},
+    {"### System.Main.", nullptr, &TSerialLineParser::MainStopped},
 };
+
+void TSerialLineParser::SaveFailed(const std::string& ALine) {
+  if (!Events.NotDone) return;
+  TNotDone what{TNotDone::TKind::SaveFailed, Trim(ALine.substr(std::string_view("### System.Failed.Upload: ").size()))};
+  Events.NotDone(what);
+}
+
+void TSerialLineParser::MainStopped(const std::string& ALine) {
+  if (Events.MainStopped) Events.MainStopped(StartsWith(ALine, "### System.Main.Off"));
+}
+
+void TSerialLineParser::Notice(const std::string& AText) {
+  std::scoped_lock lock(FCS);
+  // Behind a line the board has begun, the notice starts a line of its own.
+  const bool midLine = !FLineTail.empty();
+  AppendText((midLine ? "\r\n" : "") + AText + "\r\n");
+}
 
 void TSerialLineParser::Execute(const std::string& AText) {
   std::scoped_lock lock(FCS);

@@ -26,6 +26,9 @@ class TSerialLineParser {
   // The most of a listed file that is collected; an editor slot holds far less.
   static constexpr size_t kMaxSourceCode = 1024 * 1024;
 
+  // Puts a line of the program's own (a notice for the student) into the terminal text, on a line
+  // of its own.
+  void Notice(const std::string& AText);
   // Feeds one received chunk (valid UTF-8, line feeds already removed).
   void Execute(const std::string& AText);
   // The terminal text gathered since the last call; the parser's copy is emptied.
@@ -65,6 +68,8 @@ class TSerialLineParser {
   void Banner(const std::string& ALine);
   void StartView(const std::string& ALine);
   void EndView(const std::string& ALine);
+  void SaveFailed(const std::string& ALine);
+  void MainStopped(const std::string& ALine);
   void AppendText(const std::string& AText);
   std::string Shown(const std::string& ALine);
   void TrimText();

@@ -41,14 +41,23 @@ void TSerialPort::Open() {
   const int file = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (file < 0) {
     const int error = errno;
-    std::string message = Format("cannot open %s: %s", path.c_str(), ErrorText(error).c_str());
+    TOpenFailure failure;
+    failure.Port = path;
+    failure.Message = Format("cannot open %s: %s", path.c_str(), ErrorText(error).c_str());
+    if (error == ENOENT || error == ENODEV || error == ENXIO) failure.Kind = TOpenFailure::TKind::Missing;
     if (error == EACCES || error == EPERM) {
+      failure.Kind = TOpenFailure::TKind::Permission;
+      failure.Detail = PortGroupToJoin(path);
       const std::string problem = PortAccessProblem(path);
-      if (!problem.empty()) message += "; " + problem;
+      if (!problem.empty()) failure.Message += "; " + problem;
     }
     // Another program asked for the device alone (TIOCEXCL).
-    if (error == EBUSY) message += "; another program holds it open";
-    throw ESerialError(message);
+    if (error == EBUSY) {
+      failure.Kind = TOpenFailure::TKind::Busy;
+      failure.Detail = PortHolder(path);
+      failure.Message += "; another program holds it open";
+    }
+    throw EOpenError(std::move(failure));
   }
   // Two readers of one device each get part of the board's output, so a device that another
   // program holds is not taken. Programs that lock the device agree through the lock; the terminal
@@ -57,7 +66,11 @@ void TSerialPort::Open() {
   if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(file);
-    if (error == EWOULDBLOCK) throw ESerialError(Format("cannot open %s: another program holds it open", path.c_str()));
+    if (error == EWOULDBLOCK) {
+      TOpenFailure failure{TOpenFailure::TKind::Busy, path, PortHolder(path),
+                           Format("cannot open %s: another program holds it open", path.c_str())};
+      throw EOpenError(std::move(failure));
+    }
     throw ESerialError(Format("cannot lock %s: %s", path.c_str(), ErrorText(error).c_str()));
   }
   termios settings{};
@@ -79,10 +92,14 @@ void TSerialPort::Open() {
     ::close(file);
     throw ESerialError(Format("cannot set up %s: %s", path.c_str(), ErrorText(error).c_str()));
   }
-  // DTR and RTS asserted keep a board's reset and boot lines in the running state. Pseudo-terminals
-  // have no modem lines and refuse the call, which does not matter there.
+  // DTR and RTS asserted keep a board's reset and boot lines in the running state. They change in
+  // one call: RTS alone and then DTR is the sequence that puts a native-USB ESP32 into its download
+  // mode. Pseudo-terminals have no modem lines and refuse the call, which does not matter there.
   int lines = TIOCM_DTR | TIOCM_RTS;
   ::ioctl(file, TIOCMBIS, &lines);
+  // Hanging up at close would drop the lines in the driver's order; Close releases them itself.
+  settings.c_cflag &= ~HUPCL;
+  ::tcsetattr(file, TCSANOW, &settings);
   if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int error = errno;
     ::close(file);
@@ -126,6 +143,8 @@ void TSerialPort::Close() {
   ::tcflush(file, TCIOFLUSH);
   // A pseudo-terminal outlives this opening when its other side keeps it, and would keep the flag.
   ::ioctl(file, TIOCNXCL);
+  const int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(file, TIOCMBIC, &lines);
   ::close(file);
   ::close(FWake[0]);
   ::close(FWake[1]);
@@ -161,6 +180,30 @@ void TSerialPort::Write(const std::string& AData) {
     if (error == EIO || error == ENXIO || error == ENODEV) MarkGone(ErrorText(error));
     throw ESerialError(Format("cannot write to %s: %s", port, ErrorText(error).c_str()));
   }
+}
+
+bool TSerialPort::HardReset() {
+  const int file = FFile.load();
+  int lines = 0;
+  if (file >= 0 && ::ioctl(file, TIOCMGET, &lines) == 0) {
+    lines = (lines & ~TIOCM_DTR) | TIOCM_RTS;
+    ::ioctl(file, TIOCMSET, &lines);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lines |= TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(file, TIOCMSET, &lines);
+    foundation::Trace("TSerialPort.HardReset - RTS pulsed on " + FOpenPath);
+    return true;
+  }
+  if (FResetControl.empty()) return false;
+  const int control = ::open(FResetControl.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (control < 0) {
+    foundation::Trace("TSerialPort.HardReset - cannot open the reset control " + FResetControl + ": " + ErrorText(errno));
+    return false;
+  }
+  const bool written = ::write(control, "r", 1) == 1;
+  ::close(control);
+  foundation::Trace("TSerialPort.HardReset - asked " + FResetControl + " for a reset");
+  return written;
 }
 
 void TSerialPort::ReadLoop(int AFile, int AWake, uint64_t AGeneration) {

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoardEvents.h"
 #include "foundation/HandleComponent.h"
 
 namespace board {
@@ -28,6 +29,13 @@ namespace board {
 class ESerialError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A port that could not be opened, and why.
+class EOpenError : public ESerialError {
+ public:
+  explicit EOpenError(TOpenFailure AFailure) : ESerialError(AFailure.Message), Failure(std::move(AFailure)) {}
+  TOpenFailure Failure;
 };
 
 class TSerialPort {
@@ -49,11 +57,18 @@ class TSerialPort {
   const std::string& Port() const { return FPort; }
   void SetPort(const std::string& APort) { FPort = APort; }
 
-  // Raises ESerialError with the reason, also when another program holds the device open; on
-  // success calls OnAfterOpen.
+  // Raises EOpenError with the reason, also when another program holds the device open; on
+  // success calls OnAfterOpen. DTR and RTS are asserted together, in one call.
   void Open();
-  // Never raises; a closed port stays closed.
+  // Never raises; a closed port stays closed. DTR and RTS are released together.
   void Close();
+  // Restarts the board: RTS pulsed low-to-high with DTR held released (the auto-reset wiring of
+  // ESP32 boards pulls EN low through it), both lines asserted together after. A device without
+  // modem lines (a pseudo-terminal) gets a byte written to the reset control instead, when one is
+  // set. False when neither exists. Runs on the writing thread.
+  bool HardReset();
+  // A file (a FIFO the simulated board offers) that stands for the reset line.
+  void SetResetControl(const std::string& APath) { FResetControl = APath; }
   bool IsOpen() const { return FFile.load() >= 0; }
   bool Connected() const { return IsOpen() && !FGone.load(); }
   bool Gone() const { return FGone.load(); }
@@ -84,6 +99,7 @@ class TSerialPort {
   void Deliver(uint64_t AGeneration);
 
   std::string FPort = "/dev/ttyS0";
+  std::string FResetControl;
   std::string FOpenPath;  // the device Open opened: Write's messages name it, whatever SetPort does meanwhile
   std::atomic<int> FFile{-1};
   int FWake[2] = {-1, -1};  // a pipe that ends the reader's wait

@@ -1,10 +1,12 @@
 #include "SerialUnit.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <optional>
 
 #include "PastedProgram.h"
+#include "SafeSave.h"
 #include "foundation/Folders.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
@@ -15,7 +17,18 @@ using foundation::Trace;
 
 namespace board {
 
-TSerialUnit::TSerialUnit(TBoardEvents AEvents) : FOnPortClosed(std::move(AEvents.PortClosed)) {
+TSerialUnit::TSerialUnit(TBoardEvents AEvents)
+    : FOnPortClosed(std::move(AEvents.PortClosed)),
+      FOnStopIgnored(std::move(AEvents.StopIgnored)),
+      FOnNotDone(AEvents.NotDone) {
+  // A save's end or failure on the board ends its watch here.
+  AEvents.Line = [this, line = std::move(AEvents.Line)](const std::string& AText) {
+    if (AText.rfind(kUploadEndMarker, 0) == 0 || AText.rfind(kUploadFailedMarker, 0) == 0) {
+      std::scoped_lock lock(FCS);
+      FSaveUnderway.clear();
+    }
+    if (line) line(AText);
+  };
   FComPort.OnAfterOpen = std::move(AEvents.PortOpened);
   FSerialLineParser.Events = std::move(AEvents);
   FSerialLineParser.OnWriteLn = [this](const std::string& AText) { WriteLnAtPrompt(AText); };
@@ -97,7 +110,10 @@ void TSerialUnit::Execute(foundation::TSimpleThread& AThread) {
       {
         std::scoped_lock writing(FWriteCS);
         std::scoped_lock lock(FCS);
+        if (!FIsTerminated.load()) ReportDropped(FSendBuffer, true, true);
         FSendBuffer.clear();
+        FStopping = {};
+        FRescue = false;
         // A vanished device is closed here, so that it is reported once.
         if (FComPort.Gone()) FComPort.Close();
       }
@@ -112,46 +128,24 @@ void TSerialUnit::SendNext() {
   std::string chunk;
   std::optional<TItem> program;
   bool stopFirst = false;
+  std::string urgent;
+  bool reset = false;
+  bool hold = false;
   {
     std::scoped_lock lock(FCS);
     if (!FComPort.IsOpen()) return;
     if (FComPort.Gone()) throw ESerialError(FComPort.Port() + " has gone: " + FComPort.GoneReason());
-    if (FSerialLock.IsLocked()) return;
-    if (FSendBuffer.empty()) {
-      // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
-      if (FRawRepl.ProgramDone()) FRawRepl.Gate(false, false, chunk);
-    } else if (FSendBuffer.size() > 1 && FSendBuffer.front().Text == kStopChunk && FSendBuffer[1].IsProgram &&
-               FRawRepl.MayStopAndPaste()) {
-      // A board idling at its prompt answers the stop with a fresh prompt only, so the Ctrl-C goes
-      // with the start of the paste rather than waiting for that answer.
-      FSendBuffer.pop_front();
-      program = std::move(FSendBuffer.front());
-      FSendBuffer.pop_front();
-      FPasting.store(true);
-      stopFirst = true;
-    } else if (FSendBuffer.front().IsProgram) {
-      if (!FRawRepl.ReadyForProgram()) return;
-      program = std::move(FSendBuffer.front());
-      FSendBuffer.pop_front();
-      FPasting.store(true);
-    } else {
-      const TItem& front = FSendBuffer.front();
-      switch (FRawRepl.Gate(front.Text == kStopChunk, front.ForPrompt, chunk)) {
-        case TRawRepl::TGate::Wait:
-          break;
-        case TRawRepl::TGate::Drop:
-          FSendBuffer.pop_front();
-          break;
-        case TRawRepl::TGate::Send:
-          chunk = std::move(FSendBuffer.front().Text);
-          FSendBuffer.pop_front();
-          // Locked before writing: an answer that comes back while the write is still returning
-          // must find the lock set, or it would be lost and the next chunk would wait for the
-          // time-out.
-          FSerialLock.Lock();
-          break;
-      }
-    }
+    hold = Escalate(urgent, reset);
+    // A tick that stops, rescues or restarts takes nothing from the buffer.
+    if (!reset && urgent.empty()) TakeNext(hold, chunk, program, stopFirst);
+  }
+  // Stopping, rescuing and restarting go ahead of everything queued, and unpaced.
+  if (!urgent.empty()) FComPort.Write(urgent);
+  if (reset) {
+    const bool restarted = FComPort.HardReset();
+    std::scoped_lock lock(FCS);
+    AfterReset(restarted);
+    return;
   }
   if (program) {
     Paste(std::move(*program), stopFirst);
@@ -160,6 +154,47 @@ void TSerialUnit::SendNext() {
   // A device that takes data slowly or not at all holds up only this thread: callers queueing
   // chunks need FCS alone.
   if (!chunk.empty()) FComPort.Write(chunk);
+}
+
+void TSerialUnit::TakeNext(bool AHold, std::string& AChunk, std::optional<TItem>& AProgram, bool& AStopFirst) {
+  if (FSerialLock.IsLocked()) return;
+  if (FSendBuffer.empty()) {
+    // A board left idle in the raw REPL goes back to its friendly prompt, where the user types.
+    if (FRawRepl.ProgramDone()) FRawRepl.Gate(false, false, AChunk);
+  } else if (!AHold && FSendBuffer.size() > 1 && FSendBuffer.front().Text == kStopChunk && FSendBuffer[1].IsProgram &&
+             FRawRepl.MayStopAndPaste()) {
+    // A board idling at its prompt answers the stop with a fresh prompt only, so the Ctrl-C goes
+    // with the start of the paste rather than waiting for that answer.
+    FSendBuffer.pop_front();
+    AProgram = std::move(FSendBuffer.front());
+    FSendBuffer.pop_front();
+    if (!AProgram->SaveName.empty()) FSaveUnderway = AProgram->SaveName;
+    FPasting.store(true);
+    AStopFirst = true;
+  } else if (FSendBuffer.front().IsProgram) {
+    if (AHold || !FRawRepl.ReadyForProgram()) return;
+    AProgram = std::move(FSendBuffer.front());
+    FSendBuffer.pop_front();
+    if (!AProgram->SaveName.empty()) FSaveUnderway = AProgram->SaveName;
+    FPasting.store(true);
+  } else {
+    const TItem& front = FSendBuffer.front();
+    switch (FRawRepl.Gate(front.Text == kStopChunk, front.ForPrompt, AChunk)) {
+      case TRawRepl::TGate::Wait:
+        break;
+      case TRawRepl::TGate::Drop:
+        FSendBuffer.pop_front();
+        break;
+      case TRawRepl::TGate::Send:
+        AChunk = std::move(FSendBuffer.front().Text);
+        FSendBuffer.pop_front();
+        // Locked before writing: an answer that comes back while the write is still returning
+        // must find the lock set, or it would be lost and the next chunk would wait for the
+        // time-out.
+        FSerialLock.Lock();
+        break;
+    }
+  }
 }
 
 void TSerialUnit::Paste(TItem AProgram, bool AStopFirst) {
@@ -177,6 +212,16 @@ void TSerialUnit::Paste(TItem AProgram, bool AStopFirst) {
     std::vector<TItem> typed;
     for (auto& chunk : AProgram.PromptInput) typed.push_back({std::move(chunk)});
     FSendBuffer.insert(FSendBuffer.begin(), std::make_move_iterator(typed.begin()), std::make_move_iterator(typed.end()));
+  } else if (result == TRawRepl::TPasteResult::NoAnswer) {
+    // The board was busy: the program, and the rest of a save, were not run.
+    std::deque<TItem> dropped;
+    dropped.push_back(std::move(AProgram));
+    while (!FSendBuffer.empty() && FSendBuffer.front().Continues) {
+      dropped.push_back(std::move(FSendBuffer.front()));
+      FSendBuffer.pop_front();
+    }
+    FSaveUnderway.clear();
+    ReportDropped(dropped, false);
   } else if (result == TRawRepl::TPasteResult::Aborted) {
     // The paste's own Ctrl-C has stopped the board already.
     if (!FSendBuffer.empty() && !FSendBuffer.front().IsProgram && FSendBuffer.front().Text == kStopChunk) FSendBuffer.pop_front();
@@ -206,7 +251,10 @@ void TSerialUnit::QueuePrograms(std::vector<TItem> APrograms) {
 
 void TSerialUnit::Interrupt() {
   std::scoped_lock lock(FCS);
+  // Programs the student replaces are not failures; a save cut short is.
+  ReportDropped(FSendBuffer, FPasting.load(), false, false);
   FSendBuffer.clear();
+  StartStopping();
   FSendBuffer.push_back({kStopChunk});
   // A program still being pasted is ended at once, as the rest of a typed one would be dropped.
   FRawRepl.Abort();
@@ -214,6 +262,186 @@ void TSerialUnit::Interrupt() {
 }
 
 void TSerialUnit::Stop() { Interrupt(); }
+
+void TSerialUnit::StartStopping() {
+  // A board that waits at its prompt runs nothing: its answer to the Ctrl-C is all there is.
+  if (FStopping.Active || (FRawRepl.AtPrompt() && !FPasting.load())) return;
+  FStopping.Active = true;
+  FStopping.Tries = 1;
+  FStopping.Prompts = FRawRepl.Prompts();
+  FStopping.Next = TClock::now() + std::chrono::milliseconds(kStopEveryMs);
+}
+
+void TSerialUnit::Reboot() {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  ReportDropped(FSendBuffer, FPasting.load(), false, false);
+  FSendBuffer.clear();
+  FRawRepl.Abort();
+  FStopping = {};
+  FResetRequested = true;
+  FTypedResetFallback = true;
+  FSimpleThread->WakeUp();
+}
+
+void TSerialUnit::Rescue() {
+  std::scoped_lock lock(FCS);
+  StartRescue(TClock::now());
+  FSimpleThread->WakeUp();
+}
+
+void TSerialUnit::StartRescue(TClock::time_point AFrom) {
+  // The board's prompts are counted from AFrom on: one before it (the answer to a Stop typed
+  // ahead of machine.reset()) says nothing of the start.
+  FRescue = true;
+  FRescueArmed = false;
+  FRescueNext = AFrom;
+  FRescueUntil = AFrom + std::chrono::milliseconds(kRescueMs);
+  FHoldUntil = AFrom + std::chrono::milliseconds(kProgramWaitMs);
+}
+
+bool TSerialUnit::RestartedRecently() {
+  std::scoped_lock lock(FCS);
+  return FRestartedAt != TClock::time_point{} && TClock::now() - FRestartedAt < std::chrono::milliseconds(kRescueMs + 2000);
+}
+
+void TSerialUnit::StopMain() {
+  Reboot();
+  RenameMain();
+}
+
+void TSerialUnit::RenameMain() {
+  std::scoped_lock lock(FCS);
+  if (!FComPort.Connected()) return;
+  // Runs once the rescue has reached the prompt; tells either way.
+  const std::string program =
+      "import os\n"
+      "try:\n"
+      "    os.rename('main.py', 'main.py.off')\n"
+      "    print('### System.Main.Off')\n"
+      "except OSError:\n"
+      "    print('### System.Main.None')\n";
+  const TChunks typed = {
+      std::string("import os\n\r"),
+      std::string("exec(\"try:\\n os.rename('main.py', 'main.py.off')\\n print('### System.Main.Off')\\n"
+                  "except OSError:\\n print('### System.Main.None')\")\n\r")};
+  TItem item{program, true, typed, false, false, false};
+  // A native-USB board vanishes at its reset; the link queues the rename again on the new connection.
+  item.Quiet = true;
+  std::vector<TItem> programs;
+  programs.push_back(std::move(item));
+  QueuePrograms(std::move(programs));
+}
+
+void TSerialUnit::SetResetControl(const std::string& APath) {
+  std::scoped_lock lock(FCS);
+  FComPort.SetResetControl(APath);
+}
+
+void TSerialUnit::NotDone(const TNotDone& AWhat) {
+  if (FOnNotDone) FOnNotDone(AWhat);
+}
+
+void TSerialUnit::ReportDropped(const std::deque<TItem>& AItems, bool AWithUnderway, bool APortGone, bool AWithPrograms) {
+  std::vector<std::string> saves;
+  if (AWithUnderway && !FSaveUnderway.empty()) saves.push_back(FSaveUnderway);
+  FSaveUnderway.clear();
+  bool program = false;
+  for (const auto& item : AItems) {
+    if (item.Quiet && APortGone) continue;
+    if (!item.SaveName.empty()) {
+      if (std::find(saves.begin(), saves.end(), item.SaveName) == saves.end()) saves.push_back(item.SaveName);
+    } else if (item.IsProgram) {
+      program = true;
+    }
+  }
+  for (const auto& name : saves) NotDone({TNotDone::TKind::SaveFailed, name});
+  if (program && AWithPrograms) NotDone({TNotDone::TKind::ProgramNotRun, {}});
+}
+
+bool TSerialUnit::Escalate(std::string& AWrite, bool& AReset) {
+  const auto now = TClock::now();
+  FRawRepl.Settle(AWrite);
+  const uint64_t prompts = FRawRepl.Prompts();
+  if (FResetRequested) {
+    FResetRequested = false;
+    AReset = true;
+  }
+  if (FStopping.Active) {
+    if (prompts != FStopping.Prompts) {
+      FStopping = {};
+    } else if (now >= FStopping.Next) {
+      if (FStopping.Tries < kStopTries) {
+        AWrite += '\x03';
+        ++FStopping.Tries;
+        FStopping.Next = now + std::chrono::milliseconds(kStopEveryMs);
+      } else {
+        Trace("TSerialUnit.Stop - the program ignored every Ctrl-C; restarting the board");
+        FStopping = {};
+        FTypedResetFallback = false;
+        AReset = true;
+      }
+    }
+  }
+  if (FRescue && !FRescueArmed && now >= FRescueNext) {
+    FRescueArmed = true;
+    FRescuePrompts = FHoldPrompts = prompts;
+  }
+  if (FRescue && FRescueArmed) {
+    if (prompts != FRescuePrompts || now > FRescueUntil) {
+      FRescue = false;
+    } else if (now >= FRescueNext) {
+      AWrite += '\x03';
+      FRescueNext = now + std::chrono::milliseconds(kRescueEveryMs);
+    }
+  }
+  bool hold = FStopping.Active || FRescue;
+  if (!hold && FHoldUntil != TClock::time_point{}) {
+    if (prompts != FHoldPrompts) {
+      FHoldUntil = {};
+    } else if (now < FHoldUntil) {
+      hold = true;
+    } else {
+      // The board never answered: what waited for it is given up, and said so.
+      FHoldUntil = {};
+      std::deque<TItem> programs;
+      for (auto& item : FSendBuffer) {
+        if (item.IsProgram) programs.push_back(item);
+      }
+      std::erase_if(FSendBuffer, [](const TItem& AItem) { return AItem.IsProgram; });
+      ReportDropped(programs, false);
+    }
+  }
+  return hold;
+}
+
+void TSerialUnit::AfterReset(bool ARestarted) {
+  const bool fromStop = !FTypedResetFallback;
+  FTypedResetFallback = false;
+  const auto now = TClock::now();
+  if (ARestarted) {
+    FRestartedAt = now;
+  } else if (!fromStop) {
+    // No reset line: the board is stopped and asked to restart itself.
+    FSendBuffer.push_front({std::string("import machine; machine.reset()\n\r"), false, {}, false, true});
+    FSendBuffer.push_front({kStopChunk});
+    FRestartedAt = now;
+  }
+  if (fromStop && FOnStopIgnored) FOnStopIgnored(ARestarted);
+  if (ARestarted || !fromStop) {
+    // The start is watched: Ctrl-C during its first seconds, programs held until its prompt. A
+    // typed machine.reset() waits behind the Stop's answer first.
+    StartRescue(now + std::chrono::milliseconds(ARestarted ? 200 : 1000));
+  } else {
+    // Nothing more can be done: the programs that waited for the Stop are given up.
+    std::deque<TItem> programs;
+    for (auto& item : FSendBuffer) {
+      if (item.IsProgram) programs.push_back(item);
+    }
+    std::erase_if(FSendBuffer, [](const TItem& AItem) { return AItem.IsProgram; });
+    ReportDropped(programs, false);
+  }
+}
 
 void TSerialUnit::Write(const std::string& AText) {
   std::scoped_lock lock(FCS);
@@ -250,7 +478,8 @@ void TSerialUnit::SaveToFile(const std::string& AFilename, const std::string& AT
   std::vector<TItem> programs;
   for (auto& program : SaveToFilePrograms(AFilename, AText)) {
     const bool first = programs.empty();
-    programs.push_back({std::move(program), true, first ? SaveToFileChunks(AFilename, AText) : TChunks{}, !first, false, false});
+    programs.push_back(
+        {std::move(program), true, first ? SaveToFileChunks(AFilename, AText) : TChunks{}, !first, false, false, AFilename});
   }
   QueuePrograms(std::move(programs));
 }

@@ -14,10 +14,12 @@
 // FWriteCS, FCS. The reports go to the events given at creation (see TBoardEvents for their threads).
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,23 @@ class TSerialUnit {
   // At program end: as Close, but the worker is told to stop and not waited for.
   void Terminate();
 
+  // Stops the running program: Ctrl-C, repeated until the board shows a prompt (kStopTries over
+  // about a second); a program that ignores them all gets the board restarted (HardReset) and
+  // StopIgnored is reported. Programs queued meanwhile wait for the prompt.
   void Stop();
+  // Restarts the board (the reset line where there is one, else machine.reset() typed after a
+  // Stop) and sends Ctrl-C for the first seconds of its start, until a prompt shows, so that a
+  // main.py that never lets go is stopped before it takes hold.
+  void Reboot();
+  // Reboot, then RenameMain.
+  void StopMain();
+  // Renames main.py to main.py.off once a prompt is reached (MainStopped tells).
+  void RenameMain();
+  // Ctrl-C every kRescueEveryMs until a prompt shows, for at most kRescueMs (a board starting).
+  void Rescue();
+  // The board was restarted by this link within the last few seconds.
+  bool RestartedRecently();
+  void SetResetControl(const std::string& APath);
   void Write(const std::string& AText);
   void WriteLn(const std::string& AText);
   // As WriteLn, for the board's prompt rather than a running program's input: while a pasted
@@ -61,6 +79,13 @@ class TSerialUnit {
   // Programs are typed at the prompt on this connection, whatever the board offers.
   void DisableRawPaste() { FRawRepl.Disable(); }
   const TRawRepl& RawRepl() const { return FRawRepl; }
+
+  static constexpr int kStopTries = 4;
+  static constexpr int kStopEveryMs = 250;
+  static constexpr int kRescueMs = 2500;
+  static constexpr int kRescueEveryMs = 100;
+  // The longest a queued program waits for the board to answer a Stop or to start again.
+  static constexpr int kProgramWaitMs = 6000;
 
   bool IsTerminated() const { return FIsTerminated.load(); }
   bool Connected() const;
@@ -80,11 +105,35 @@ class TSerialUnit {
     bool Continues = false;  // a further piece of the program before it (a large file)
     bool ForPrompt = false;  // a chunk that must not go to a running program
     bool TakesInput = true;  // a program that may read typed lines (input())
+    std::string SaveName;    // the file a piece of a save writes
+    bool Quiet = false;      // not reported when the port vanishes (the link queues it again on reconnecting)
   };
+  using TClock = std::chrono::steady_clock;
+  // A Stop under way: Ctrl-C repeated until the board shows a prompt.
+  struct TStopping {
+    bool Active = false;
+    int Tries = 0;
+    uint64_t Prompts = 0;  // the raw REPL's prompt count when it began
+    TClock::time_point Next;
+  };
+  // Reports every program and save dropped from AItems (and the save under way), as not done;
+  // APortGone: the port vanished, and a Quiet item is queued again on the next connection.
+  // AWithPrograms: dropped programs are reported too (not when the student replaced them).
+  void ReportDropped(const std::deque<TItem>& AItems, bool AWithUnderway, bool APortGone = false, bool AWithPrograms = true);
+  void StartRescue(TClock::time_point AFrom);
+  void NotDone(const TNotDone& AWhat);
+  void StartStopping();
+  // The worker's part of stopping, rescuing and restarting; adds what is to be written to AWrite.
+  // True when queued programs must wait.
+  bool Escalate(std::string& AWrite, bool& AReset);
+  // After the worker's reset attempt (ARestarted: a line or control took it).
+  void AfterReset(bool ARestarted);
   void Queue(const TChunks& AChunks, bool AClearFirst, bool AForPrompt = false);
   void QueuePrograms(std::vector<TItem> APrograms);
   void Interrupt();
   void SendNext();
+  // Under FCS: the next chunk to write or program to paste, if any may go now.
+  void TakeNext(bool AHold, std::string& AChunk, std::optional<TItem>& AProgram, bool& AStopFirst);
   void Paste(TItem AProgram, bool AStopFirst);
   void Execute(foundation::TSimpleThread& AThread);
   void OnReceive(const std::string& ABytes);
@@ -102,6 +151,20 @@ class TSerialUnit {
   TUtf8Decoder FDecoder;  // main thread only, like the parser's input
   std::atomic<bool> FIsTerminated{false};
   std::function<void()> FOnPortClosed;
+  std::function<void(bool ARestarted)> FOnStopIgnored;
+  std::function<void(const TNotDone& AWhat)> FOnNotDone;
+  // Guarded by FCS:
+  TStopping FStopping;
+  bool FResetRequested = false;
+  bool FTypedResetFallback = false;  // the reset request came from Reboot: type machine.reset() where no line exists
+  bool FRescue = false;
+  bool FRescueArmed = false;  // the rescue's prompt count has been taken
+  uint64_t FRescuePrompts = 0;
+  TClock::time_point FRescueUntil, FRescueNext;
+  TClock::time_point FHoldUntil;  // programs wait for a prompt until then (after a restart)
+  uint64_t FHoldPrompts = 0;
+  TClock::time_point FRestartedAt;  // the last reset this link made
+  std::string FSaveUnderway;  // the file whose save the board is writing now
   // Last, so that the worker starts once everything it touches exists.
   std::unique_ptr<foundation::TSimpleThread> FSimpleThread;
 };

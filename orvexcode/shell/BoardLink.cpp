@@ -16,6 +16,9 @@ TBoardLink SerialBoardLink() {
   link.SetPort = [](const std::string& APort) { TSerial::Obj().SetPort(APort); };
   link.Open = [] { TSerial::Obj().Open(); };
   link.Stop = [] { TSerial::Obj().Stop(); };
+  link.Reboot = [] { TSerial::Obj().Reboot(); };
+  link.StopMain = [] { TSerial::Obj().StopMain(); };
+  link.Notice = [](const std::string& AText) { TSerial::Obj().Notice(AText); };
   link.Write = [](const std::string& AText) { TSerial::Obj().Write(AText); };
   link.WriteLn = [](const std::string& AText) { TSerial::Obj().WriteLn(AText); };
   link.RunCode = [](const std::string& ASource, bool ANeedStop) { TSerial::Obj().RunCode(ASource, ANeedStop); };

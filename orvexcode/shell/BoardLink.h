@@ -18,6 +18,10 @@ struct TBoardLink {
   std::function<void(const std::string& APort)> SetPort;
   std::function<void()> Open;
   std::function<void()> Stop;
+  std::function<void()> Reboot;
+  std::function<void()> StopMain;
+  // A line of the program's own in the terminal.
+  std::function<void(const std::string& AText)> Notice;
   std::function<void(const std::string& AText)> Write;
   std::function<void(const std::string& AText)> WriteLn;
   std::function<void(const std::string& ASource, bool ANeedStop)> RunCode;

@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include <cctype>
+
 #include "BoardText.h"
 #include "Pendalo.h"
 #include "ProgramArguments.h"
@@ -25,6 +27,22 @@ void Call(const std::function<F>& AFunction, A&&... AArguments) {
   if (AFunction) AFunction(std::forward<A>(AArguments)...);
 }
 
+// AText as a value in an address's query: everything but letters, digits and "-._~" percent-encoded.
+std::string UrlQueryValue(const std::string& AText) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string value;
+  for (const unsigned char c : AText) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      value += static_cast<char>(c);
+    } else {
+      value += '%';
+      value += kHex[c >> 4];
+      value += kHex[c & 15];
+    }
+  }
+  return value;
+}
+
 }  // namespace
 
 TCommands::TCommands(core::TView& ABus, TBoardLink ABoard, TPendalo& ALearningSite, THelpSender AHelpSender)
@@ -46,6 +64,12 @@ TCommands::~TCommands() {
 
 bool TCommands::BoardConnected() const { return FBoard.Connected && FBoard.Connected(); }
 
+bool TCommands::RequireBoard() {
+  if (BoardConnected()) return true;
+  Call(FBoard.Notice, foundation::LangText("NoBoard", "연결된 보드가 없습니다. 보드를 연결한 뒤 다시 해 보세요."));
+  return false;
+}
+
 void TCommands::ListFiles() { Call(FBoard.WriteLn, std::string("/list")); }
 
 void TCommands::rp_OrvexCodeConnect(TJsonData& AJsonData) {
@@ -57,6 +81,14 @@ void TCommands::rp_OrvexCodeConnect(TJsonData& AJsonData) {
   }
   Call(FBoard.SetPort, port);
   Call(FBoard.Open);
+}
+
+void TCommands::rp_PortOpenFailed(TJsonData& AJsonData) {
+  // The connect page reads why from its address.
+  Call(FWeb.GoURL, foundation::Format("connect_%s.html?reason=%s&port=%s&detail=%s", core::LanguageOr("English").c_str(),
+                                      UrlQueryValue(AJsonData.GetValues("Kind")).c_str(),
+                                      UrlQueryValue(AJsonData.GetValues("Port")).c_str(),
+                                      UrlQueryValue(AJsonData.GetValues("Detail")).c_str()));
 }
 
 void TCommands::rp_PortOpened(TJsonData&) {
@@ -71,9 +103,18 @@ void TCommands::rp_OrvexBoardStarted(TJsonData&) {
 }
 
 void TCommands::rp_OrvexCodeReboot(TJsonData&) {
+  if (!RequireBoard()) return;
   FBoardStart.Start(TBoardStartWatch::Now());
   Call(FTerminal.Clear);
-  Call(FBoard.WriteLn, std::string("import machine; machine.reset()"));
+  // The reset line where the board has one, then Ctrl-C during the start: a main.py that never
+  // lets go is stopped before it takes hold.
+  Call(FBoard.Reboot);
+}
+
+void TCommands::rp_OrvexCodeStopMain(TJsonData&) {
+  if (!RequireBoard()) return;
+  FBoardStart.Start(TBoardStartWatch::Now());
+  Call(FBoard.StopMain);
 }
 
 void TCommands::rp_OrvexCodeFormat(TJsonData&) {
@@ -93,12 +134,12 @@ void TCommands::rp_Stop(TJsonData&) {
 }
 
 void TCommands::rp_Input(TJsonData& AJsonData) {
-  if (!BoardConnected()) return;
+  if (!RequireBoard()) return;
   Call(FBoard.WriteLn, AJsonData.GetValues("Text"));
 }
 
 void TCommands::rp_RunCode(TJsonData& AJsonData) {
-  if (!BoardConnected()) return;
+  if (!RequireBoard()) return;
   const std::string source = RunCodeSource(AJsonData.GetValues("Source"));
   if (source.empty()) return;
   Call(FBoard.Stop);
@@ -106,7 +147,7 @@ void TCommands::rp_RunCode(TJsonData& AJsonData) {
 }
 
 void TCommands::rp_RunText(TJsonData& AJsonData) {
-  if (!BoardConnected()) return;
+  if (!RequireBoard()) return;
   Call(FBoard.Stop);
   for (const auto& line : RunTextLines(AJsonData.GetValues("Text"))) Call(FBoard.WriteLn, line);
 }
@@ -196,6 +237,8 @@ const foundation::THandlerTable& TCommands::HandlerTable() {
                 {"rp_PortOpened", &T::rp_PortOpened},
                 {"rp_OrvexBoardStarted", &T::rp_OrvexBoardStarted},
                 {"rp_OrvexCodeReboot", &T::rp_OrvexCodeReboot},
+                {"rp_OrvexCodeStopMain", &T::rp_OrvexCodeStopMain},
+                {"rp_PortOpenFailed", &T::rp_PortOpenFailed},
                 {"rp_OrvexCodeFormat", &T::rp_OrvexCodeFormat},
                 {"rp_OrvexCodeUpdate", &T::rp_OrvexCodeUpdate},
                 {"rp_Stop", &T::rp_Stop},

@@ -44,6 +44,8 @@ class TCommands : public foundation::TBusObserver {
   void rp_PortOpened(foundation::TJsonData& AJsonData);
   void rp_OrvexBoardStarted(foundation::TJsonData& AJsonData);
   void rp_OrvexCodeReboot(foundation::TJsonData& AJsonData);
+  void rp_OrvexCodeStopMain(foundation::TJsonData& AJsonData);
+  void rp_PortOpenFailed(foundation::TJsonData& AJsonData);
   void rp_OrvexCodeFormat(foundation::TJsonData& AJsonData);
   void rp_OrvexCodeUpdate(foundation::TJsonData& AJsonData);
   void rp_Stop(foundation::TJsonData& AJsonData);
@@ -90,6 +92,8 @@ class TCommands : public foundation::TBusObserver {
 
  private:
   bool BoardConnected() const;
+  // False, with a line in the terminal, when no board is connected.
+  bool RequireBoard();
 
   core::TView& FBus;
   TBoardLink FBoard;

@@ -16,9 +16,9 @@ namespace board::testing {
 
 struct TReport {
   std::string Code;
-  std::string A;  // Banner: type; Value: name; FileListed: file name
-  std::string B;  // Banner: version; Value: value; FileListed: source
-  std::string C;  // Value: the whole line
+  std::string A;  // Banner: type; Value: name; FileListed: file name; SaveFailed: file; OpenFailed: kind
+  std::string B;  // Banner: version; Value: value; FileListed: source; OpenFailed: detail
+  std::string C;  // Value: the whole line; OpenFailed: port
 };
 
 class TEventRecorder {
@@ -32,6 +32,16 @@ class TEventRecorder {
     events.FirmwareBanner = [this](const TBoardIdentity& AIdentity) { Keep({"Banner", AIdentity.Type, AIdentity.Version}); };
     events.ValueLine = [this](const TValueLine& ALine) { Keep({"Value", ALine.Name, ALine.Value, ALine.Text}); };
     events.FileListed = [this](const TListedFile& AFile) { Keep({"FileListed", AFile.Filename, AFile.Source}); };
+    events.StopIgnored = [this](bool ARestarted) { Keep({"StopIgnored", ARestarted ? "restarted" : ""}); };
+    events.NotDone = [this](const TNotDone& AWhat) {
+      Keep({AWhat.Kind == TNotDone::TKind::SaveFailed ? "SaveFailed" : "ProgramNotRun", AWhat.Filename});
+    };
+    events.MainStopped = [this](bool AOk) { Keep({"MainStopped", AOk ? "off" : "none"}); };
+    events.OpenFailed = [this](const TOpenFailure& AFailure) {
+      static const char* const kKinds[] = {"other", "missing", "permission", "busy"};
+      Keep({"OpenFailed", kKinds[static_cast<int>(AFailure.Kind)], AFailure.Detail, AFailure.Port});
+    };
+    events.Reconnected = [this](const std::string& APort) { Keep({"Reconnected", APort}); };
     events.TextWaiting = [this] {
       std::scoped_lock lock(FLock);
       ++FTextWaiting;

@@ -48,8 +48,12 @@ TEST(PastedProgram, ALargeFileGoesInPiecesOnCharacterBorders) {
     EXPECT_NE(programs[i].find(i == 0 ? "', 'w')" : "', 'a')"), std::string::npos);
     EXPECT_EQ(programs[i].find("### System.End.Upload") != std::string::npos, i + 1 == programs.size());
     EXPECT_EQ(programs[i].find("### System.Start.Upload") != std::string::npos, i == 0);
-    // The name is a literal of its own, so that it cannot end the statement early.
-    EXPECT_NE(programs[i].find("open('\\ud070 \\'file\\'.py'"), std::string::npos) << programs[i];
+    // Every piece goes to the temporary file; its name is a literal of its own, so that it cannot
+    // end the statement early.
+    EXPECT_NE(programs[i].find("f = open('\\ud070 \\'file\\'.py.new'"), std::string::npos) << programs[i];
+    // Only the last one, once the board has checked the whole, puts it in the file's place.
+    EXPECT_EQ(programs[i].find("os.rename('\\ud070 \\'file\\'.py.new', '\\ud070 \\'file\\'.py')") != std::string::npos,
+              i + 1 == programs.size());
   }
   // An empty file is still created.
   const auto empty = SaveToFilePrograms("e.py", "");

@@ -1,4 +1,6 @@
 #include "orvexcode/board/PromptInput.h"
+#include "orvexcode/board/PythonString.h"
+#include "orvexcode/board/SafeSave.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +54,17 @@ TEST(RunCodeChunks, CollectsTheProgramAndRunsIt) {
                      "_codes_ = _codes_ + '\\tprint(\\'#\\', i) \\n'\n\r", "exec(_codes_)\n\r"}));
 }
 
-TEST(SaveToFileChunks, WritesTheFileBetweenTheUploadMarkers) {
-  EXPECT_EQ(SaveToFileChunks("main.py", "x = 'a\\b'\n"),
-            (TChunks{"print(\"### System.Start.Upload: main.py\")\n\r", "f = open('main.py', 'w')\n\r",
-                     "f.write('x = \\'a\\\\b\\'\\n')\n\r", "f.close()\n\r", "print(\"### System.End.Upload\")\n\r"}));
+// The text goes to the temporary file line by line; the check that puts it in place is collected
+// in _codes_ and run in one piece, as a program typed at the prompt is.
+TEST(SaveToFileChunks, WritesTheTemporaryFileThenRunsTheCheck) {
+  TChunks expected{"print(\"### System.Start.Upload: main.py\")\n\r", "f = open('main.py.new', 'w')\n\r",
+                   "f.write('x = \\'a\\\\b\\'\\n')\n\r", "f.write('\\tprint(1) \\n')\n\r", "f.close()\n\r",
+                   "_codes_ = ''\n\r"};
+  for (const auto& line : board::SaveCommitProgram("main.py", "x = 'a\\b'\n\tprint(1) \n")) {
+    expected.push_back("_codes_ = _codes_ + '" + board::PythonStringBody(line) + "\\n'\n\r");
+  }
+  expected.push_back("exec(_codes_)\n\r");
+  EXPECT_EQ(SaveToFileChunks("main.py", "x = 'a\\b'\n    print(1) # one\n"), expected);
 }
 
 TEST(WriteLnInput, ListsEveryFileButTheTemporaryOne) {
@@ -115,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, WriteLnCommandTest, ::testing::ValuesIn(kComm
 // holding a quote names that file and a crafted name runs nothing.
 TEST(FileNames, AreEscapedForTheLiteralTheyLandIn) {
   EXPECT_EQ(SaveToFileChunks("it's \"q\".py", "x\n")[0], "print(\"### System.Start.Upload: it's \\\"q\\\".py\")\n\r");
-  EXPECT_EQ(SaveToFileChunks("it's \"q\".py", "x\n")[1], "f = open('it\\'s \"q\".py', 'w')\n\r");
+  EXPECT_EQ(SaveToFileChunks("it's \"q\".py", "x\n")[1], "f = open('it\\'s \"q\".py.new', 'w')\n\r");
 
   const TChunks view = WriteLnInput("/view a\"b'c").Chunks;
   ASSERT_EQ(view.size(), 12u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "TraceCapture.h"
 
@@ -181,20 +182,50 @@ TEST_P(RawReplTest, ARefusingBoardIsSentBackAndTypedTheProgramsFromThenOn) {
   }
 }
 
-TEST_P(RawReplTest, ABoardThatDoesNotAnswerKeepsItsPrompt) {
+// A board idling at its prompt that ignores Ctrl-A knows no raw REPL: it is typed the programs.
+TEST_P(RawReplTest, ABoardAtItsPromptThatDoesNotAnswerIsTypedThePrograms) {
   foundation::TTraceCapture trace;
   FBoard.OnCtrlA = "";
+  FBoard.Print("\r\n>>> ");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FRepl.Paste("print(1)\n", FBoard.Writer()), TRawRepl::TPasteResult::Fallback);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
   EXPECT_EQ(FBoard.Writes, (std::vector<std::string>{"\x01"}));
-  EXPECT_EQ(FRepl.State(), TRawRepl::TState::Friendly);
   EXPECT_EQ(FRepl.Mode(), TRawRepl::TMode::Prompt);
   EXPECT_EQ(trace.Matching("TRawRepl.Paste - the board did not answer Ctrl-A").size(), 1u);
   // Later text passes untouched.
   std::string text = "\x04 stays\r\n>>> ";
   FRepl.Input(text);
   EXPECT_EQ(text, "\x04 stays\r\n>>> ");
+}
+
+// A busy board leaves Ctrl-A in its input and answers it once the program ends: the program is
+// reported as not run, the board is sent a Ctrl-C, and the late raw REPL (its header, the raw-paste
+// answer and the interrupted paste's framing) never reaches the terminal; once the board is quiet
+// it is sent back to its friendly prompt, and it may still take raw-paste afterwards.
+TEST_P(RawReplTest, ALateAnswerToCtrlAIsTakenOutAndTheBoardBroughtBack) {
+  FBoard.OnCtrlA = "";
+  FBoard.OnCtrlC = "";
+  FBoard.Print("tick\r\n");
+  EXPECT_EQ(FRepl.Paste("print(1)\n", FBoard.Writer()), TRawRepl::TPasteResult::NoAnswer);
+  EXPECT_EQ(FBoard.Writes, (std::vector<std::string>{"\x01", "\x03"}));
+  EXPECT_EQ(FRepl.Mode(), TRawRepl::TMode::Unknown);
+  EXPECT_EQ(FRepl.State(), TRawRepl::TState::Late);
+  FBoard.Shown.clear();
+  FBoard.Print("tock\r\n" + kRawPrompt + std::string("R\x01\x10\x00\x01", 5) + "\x04\x04KeyboardInterrupt: \r\n\x04>");
+  EXPECT_EQ(FBoard.Shown, "tock\r\n\r\n");
+  std::string write;
+  EXPECT_FALSE(FRepl.Settle(write)) << "the board is not quiet yet";
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(FRepl.Settle(write));
+  EXPECT_EQ(write, "\x03\x02");
+  FBoard.Shown.clear();
+  FBoard.Print(kFriendly);
+  EXPECT_EQ(FBoard.Shown, ">>> ");
+  EXPECT_EQ(FRepl.State(), TRawRepl::TState::Friendly);
+  FBoard.OnCtrlA = kRawPrompt;
+  FBoard.Writes.clear();
+  EXPECT_EQ(FRepl.Paste("print(1)\n", FBoard.Writer()), TRawRepl::TPasteResult::Sent);
 }
 
 // A board that stops reading early (a syntax error) sends its end first; the host ends at once and

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "boardsim/support/BoardSim.h"
 #include "EventRecorder.h"
@@ -14,6 +19,7 @@
 #include "foundation/Folders.h"
 #include "foundation/TextUtils.h"
 #include "orvexcode/board/PastedProgram.h"
+#include "orvexcode/board/SafeSave.h"
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/board/UpdateControl.h"
 #include "orvexcode/core/Globals.h"
@@ -61,20 +67,34 @@ class SerialBoardTest : public ::testing::Test {
 
   void TearDown() override {
     TSerial::Obj().Close();
+    TSerial::Obj().SetResetControl("");
     TSerial::Obj().Events() = {};
     FSim.Stop();
     Pump(20ms);
     if (!FFlash.empty()) fs::remove_all(FFlash);
   }
 
-  void Connect(const std::string& AModel = "dex", int ABaud = 0) {
-    std::vector<std::string> options{"--firmware", FFirmware};
+  // Starts the simulated board and opens its port, without waiting for it.
+  void Launch(const std::string& AModel = "dex", int ABaud = 0) {
+    std::vector<std::string> options{"--firmware", FFirmware, "--usb", FUsb};
     if (!FRawPaste) options.push_back("--no-raw-paste");
+    if (FWithResetLine) {
+      const std::string control = FFlash.string() + ".reset";
+      options.insert(options.end(), {"--reset-control", control});
+      TSerial::Obj().SetResetControl(control);
+    } else {
+      TSerial::Obj().SetResetControl("");
+    }
     ASSERT_TRUE(FSim.Start(FFlash.string(), AModel, ABaud, options))
         << "the simulated board did not start with the " << FFirmware << " firmware";
     FSeen = FTerminal.size();
     TSerial::Obj().Connect("/connect " + FSim.Path());
     ASSERT_TRUE(TSerial::Obj().Connected());
+  }
+
+  void Connect(const std::string& AModel = "dex", int ABaud = 0) {
+    Launch(AModel, ABaud);
+    if (::testing::Test::HasFatalFailure()) return;
     // The board has started by now or starts soon; its prompt says it is ready. The blank after a
     // prompt may arrive in a later chunk, and the parser shows it only with the text after it.
     // What a board prints before the port is open is lost, as it is behind a USB bridge, so an
@@ -114,6 +134,15 @@ class SerialBoardTest : public ::testing::Test {
   }
   // The board's firmware: the maker's, unless a test runs against another.
   std::string FFirmware = "maker";
+  // The board's USB: a serial bridge ("uart") or the chip's own ("native"), which vanishes at a
+  // reset. ORVEX_BOARDSIM_USB runs the tests against the other.
+  static std::string DefaultUsb() {
+    const char* usb = std::getenv("ORVEX_BOARDSIM_USB");
+    return usb != nullptr && *usb ? usb : "uart";
+  }
+  std::string FUsb = DefaultUsb();
+  // Whether the board offers its reset line (the simulator's reset control).
+  bool FWithResetLine = false;
   // Whether the board takes raw-paste, which the link then uses for programs and files.
   bool FRawPaste = true;
   TBoardSim FSim;
@@ -526,6 +555,201 @@ TEST_F(SerialBoardTest, AClosedPseudoTerminalDuringAnUploadIsReportedAndAReconne
   Mark();
   TSerial::Obj().RunCode("print(6 * 7)", true);
   ASSERT_TRUE(WaitForText("42\r\n")) << FTerminal;
+}
+
+// A save cut off anywhere (the board gone, or the port closed) leaves the old file, or at its end
+// the new one: never a piece of it. A board that goes away mid-save says so.
+TEST_F(SerialBoardTest, ASaveCutOffAnywhereLeavesTheOldFileWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 18790; ++i) text += "print('line " + std::to_string(i) + " of the new main.py')\n";
+  const std::string written = board::PreparedText(text);
+  const std::string old = "print('old main')\n";
+  struct TCase {
+    const char* Description;
+    std::chrono::milliseconds CutAt;
+    bool KillBoard;  // else the port is closed
+    bool SurelyCut;  // the save cannot have finished by then
+  };
+  const TCase cases[] = {
+      {"board gone at the first piece", 300ms, true, true},
+      {"board gone half-way", 900ms, true, true},
+      {"board gone near the end", 1500ms, true, false},
+      {"port closed at the first piece", 300ms, false, true},
+      {"port closed half-way", 900ms, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Description);
+    TSerial::Obj().Close();
+    FSim.Stop();
+    fs::remove_all(FFlash);
+    fs::create_directories(FFlash);
+    std::ofstream(FFlash / "main.py", std::ios::binary) << old;
+    Connect("dex", 115200);
+    if (HasFatalFailure()) return;
+    FBus.Clear();
+    TSerial::Obj().SaveToFile("main.py", text, true);
+    Pump(c.CutAt);
+    if (c.KillBoard) {
+      FSim.Stop(SIGKILL);
+      ASSERT_TRUE(WaitFor([&] { return FBus.Count("PortClosed") > 0; }, 5000ms));
+    } else {
+      TSerial::Obj().Close();
+      // The board goes on with what it has received.
+      Pump(1500ms);
+    }
+    const std::string stored = ReadFile(FFlash / "main.py");
+    EXPECT_TRUE(stored == old || stored == written) << stored.size() << " bytes";
+    if (c.SurelyCut) {
+      EXPECT_EQ(stored, old);
+    }
+    if (c.KillBoard && stored == old) {
+      EXPECT_TRUE(WaitFor([&] { return FBus.Count("SaveFailed") == 1; }, 2000ms)) << ::testing::PrintToString(FBus.Codes());
+      EXPECT_EQ(FBus.Last("SaveFailed").A, "main.py");
+    }
+    FSim.Stop();
+  }
+}
+
+// The board checks the file it was sent before it replaces the old one: a temporary file of the
+// right length but other bytes is removed, the old file stays and the failure is reported.
+TEST_F(SerialBoardTest, AFileThatFailsItsCheckIsNotPutInPlace) {
+  std::ofstream(FFlash / "x.py", std::ios::binary) << "old\n";
+  std::ofstream(FFlash / "x.py.new", std::ios::binary) << "print(2)\n";
+  FBus.Clear();
+  std::string program;
+  for (const auto& line : board::SaveCommitProgram("x.py", "print(1)\n")) program += line + "\n";
+  // The flash folder is read at start: the board is started again to see the files.
+  TSerial::Obj().Close();
+  FSim.Stop();
+  Connect();
+  TSerial::Obj().RunProgram(program, {});
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("SaveFailed") == 1; })) << FTerminal;
+  EXPECT_EQ(FBus.Last("SaveFailed").A, "x.py");
+  EXPECT_EQ(ReadFile(FFlash / "x.py"), "old\n");
+  EXPECT_FALSE(fs::exists(FFlash / "x.py.new"));
+}
+
+// A program that catches KeyboardInterrupt (a bare except) ignores every Ctrl-C. With a reset line
+// the board is restarted and the program queued behind the Stop runs; without one the student is
+// told, and the queued program is reported rather than lost.
+TEST_F(SerialBoardTest, StopStopsAProgramThatIgnoresCtrlC) {
+  struct TCase {
+    const char* Description;
+    bool ResetLine;
+  };
+  for (const auto& c : {TCase{"with a reset line", true}, TCase{"without one", false}}) {
+    SCOPED_TRACE(c.Description);
+    TSerial::Obj().Close();
+    FSim.Stop();
+    fs::remove_all(FFlash);
+    FWithResetLine = c.ResetLine;
+    Connect();
+    if (HasFatalFailure()) return;
+    TSerial::Obj().RunCode("import time\nwhile True:\n    try:\n        print('tick')\n        time.sleep(0.1)\n    except:\n        pass\n", true);
+    ASSERT_TRUE(WaitForText("tick\r\ntick\r\n")) << FTerminal;
+    FBus.Clear();
+    Mark();
+    const auto stop = std::chrono::steady_clock::now();
+    TSerial::Obj().Stop();
+    TSerial::Obj().RunCode("print(6 * 7)", true);
+    ASSERT_TRUE(WaitFor([&] { return FBus.Count("StopIgnored") == 1; }, 5000ms)) << FTerminal.substr(FSeen);
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 3000ms);
+    if (c.ResetLine) {
+      EXPECT_EQ(FBus.Last("StopIgnored").A, "restarted");
+      EXPECT_TRUE(WaitForText("rst:0x1 (POWERON_RESET)", 3000ms)) << FTerminal.substr(FSeen);
+      EXPECT_TRUE(WaitForText("42\r\n", 15000ms)) << FTerminal.substr(FSeen);
+      EXPECT_EQ(FBus.Count("ProgramNotRun"), 0);
+    } else {
+      EXPECT_EQ(FBus.Last("StopIgnored").A, "");
+      EXPECT_TRUE(WaitFor([&] { return FBus.Count("ProgramNotRun") == 1; }, 3000ms));
+      Pump(500ms);
+      EXPECT_EQ(FTerminal.find("42\r\n", FSeen), std::string::npos);
+    }
+  }
+  FWithResetLine = false;
+}
+
+// A main.py that catches KeyboardInterrupt in its loop locks the board; "Stop main.py" restarts it,
+// stops main.py as it starts and renames it, on a board behind a serial bridge and on one whose own
+// USB vanishes at the reset.
+TEST_F(SerialBoardTest, StopMainRescuesABoardThatLoopsInMainPy) {
+  for (const char* usb : {"uart", "native"}) {
+    SCOPED_TRACE(usb);
+    TSerial::Obj().Close();
+    FSim.Stop();
+    fs::remove_all(FFlash);
+    fs::create_directories(FFlash);
+    std::ofstream(FFlash / "main.py", std::ios::binary)
+        << "import time\nprint('main starts')\ntime.sleep(2)\nwhile True:\n    try:\n        time.sleep(0.1)\n"
+           "    except KeyboardInterrupt:\n        pass\n";
+    FUsb = usb;
+    FWithResetLine = true;
+    Launch();
+    if (HasFatalFailure()) return;
+    Pump(1500ms);
+    FBus.Clear();
+    TSerial::Obj().StopMain();
+    ASSERT_TRUE(WaitFor([&] { return FBus.Count("MainStopped") == 1; }, 20000ms))
+        << ::testing::PrintToString(FBus.Codes()) << FTerminal;
+    EXPECT_EQ(FBus.Last("MainStopped").A, "off");
+    EXPECT_TRUE(fs::exists(FFlash / "main.py.off"));
+    EXPECT_FALSE(fs::exists(FFlash / "main.py"));
+    EXPECT_EQ(FBus.Count("ProgramNotRun"), 0) << ::testing::PrintToString(FBus.Codes());
+    if (std::string(usb) == "native") {
+      EXPECT_EQ(FBus.Count("Reconnected"), 1);
+    }
+  }
+  FUsb = DefaultUsb();
+  FWithResetLine = false;
+}
+
+// A native-USB board vanishes at every reset and comes back at the same path: the link opens it
+// again by itself, and the start lines the board's USB kept while nobody held it arrive.
+TEST_F(SerialBoardTest, ANativeUsbBoardIsOpenedAgainAfterItsReset) {
+  TSerial::Obj().Close();
+  FSim.Stop();
+  fs::remove_all(FFlash);
+  FUsb = "native";
+  Connect();
+  FUsb = DefaultUsb();
+  if (HasFatalFailure()) return;
+  const std::string path = FSim.Path();
+  FBus.Clear();
+  TSerial::Obj().WriteLn("import machine; machine.reset()");
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("PortClosed") == 1; }, 5000ms));
+  ASSERT_TRUE(WaitFor([&] { return FBus.Count("Reconnected") == 1; }, 5000ms)) << ::testing::PrintToString(FBus.Codes());
+  EXPECT_EQ(FBus.Last("Reconnected").A, path);
+  EXPECT_TRUE(WaitFor([&] { return FBus.Count("Banner") == 1; }, 3000ms)) << "the kept start lines: " << FTerminal;
+  Mark();
+  TSerial::Obj().RunCode("print(6 * 7)", true);
+  EXPECT_TRUE(WaitForText("42\r\n")) << FTerminal;
+}
+
+// Why a port did not open is reported with what the student can do about it.
+TEST_F(SerialBoardTest, AFailedOpeningSaysWhy) {
+  // Another program holds the device (and its lock).
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const std::string script = "import fcntl, os, time\nfd = os.open('" + FSim.Path() +
+                               "', os.O_RDWR | os.O_NOCTTY)\nfcntl.flock(fd, fcntl.LOCK_EX)\ntime.sleep(30)\n";
+    ::execlp("python3", "python3", "-c", script.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  TSerial::Obj().Close();
+  Pump(1000ms);
+  FBus.Clear();
+  TSerial::Obj().Connect("/connect " + FSim.Path());
+  EXPECT_FALSE(TSerial::Obj().Connected());
+  ::kill(holder, SIGTERM);
+  ::waitpid(holder, nullptr, 0);
+  ASSERT_EQ(FBus.Count("OpenFailed"), 1);
+  EXPECT_EQ(FBus.Last("OpenFailed").A, "busy");
+  EXPECT_EQ(FBus.Last("OpenFailed").B, "python3 (" + std::to_string(holder) + ")");
+
+  TSerial::Obj().Connect("/connect /dev/no-such-board");
+  ASSERT_EQ(FBus.Count("OpenFailed"), 2);
+  EXPECT_EQ(FBus.Last("OpenFailed").A, "missing");
+  EXPECT_EQ(FBus.Last("OpenFailed").C, "/dev/no-such-board");
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ class CommandsTest : public ::testing::Test {
     link.SetPort = [this](const std::string& APort) { Log("SetPort " + APort); };
     link.Open = [this] { Log("Open"); };
     link.Stop = [this] { Log("Stop"); };
+    link.Reboot = [this] { Log("Reboot"); };
+    link.StopMain = [this] { Log("StopMain"); };
+    link.Notice = [this](const std::string& AText) { Log("Notice " + AText); };
     link.Write = [this](const std::string& AText) { Log("Write " + AText); };
     link.WriteLn = [this](const std::string& AText) { Log("WriteLn " + AText); };
     link.RunCode = [this](const std::string& ASource, bool ANeedStop) {
@@ -135,8 +138,16 @@ TEST_F(CommandsTest, OnlyABannerSoonAfterOpeningOrRebootingSwitchesThePinsOff) {
   EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r"}));
   EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"), (TJournal{"Stop", "WriteLn turnoff_pins()"}));
   EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"), TJournal{}) << "a second banner";
-  EXPECT_EQ(Send(R"j({"Code":"OrvexCodeReboot"})j"), (TJournal{"Clear", "WriteLn import machine; machine.reset()"}));
+  EXPECT_EQ(Send(R"j({"Code":"OrvexCodeReboot"})j"), (TJournal{"Clear", "Reboot"}));
   EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"), (TJournal{"Stop", "WriteLn turnoff_pins()"}));
+  EXPECT_EQ(Send(R"j({"Code":"OrvexCodeStopMain"})j"), (TJournal{"StopMain"}));
+  EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"), (TJournal{"Stop", "WriteLn turnoff_pins()"}));
+}
+
+// Why a port did not open reaches the connect page through its address, every value encoded.
+TEST_F(CommandsTest, AFailedOpeningShowsTheConnectPageWithItsReason) {
+  EXPECT_EQ(Send(R"j({"Code":"PortOpenFailed","Kind":"busy","Port":"/dev/ttyUSB0","Detail":"minicom (12) & co"})j"),
+            (TJournal{"GoURL connect_English.html?reason=busy&port=%2Fdev%2FttyUSB0&detail=minicom%20%2812%29%20%26%20co"}));
 }
 
 TEST_F(CommandsTest, BoardRequestsWriteTheirExactTexts) {
@@ -166,10 +177,14 @@ TEST_F(CommandsTest, BoardRequestsWriteTheirExactTexts) {
 TEST_F(CommandsTest, WithoutABoardOnlyTheLinkLevelRequestsPassOn) {
   FConnected = false;
   FAnswerYes = true;
+  // Running, typing and restarting say that no board is connected; formatting asks nothing.
+  const std::string notice = "Notice 연결된 보드가 없습니다. 보드를 연결한 뒤 다시 해 보세요.";
   for (const char* message : {R"j({"Code":"Input","Text":"x"})j", R"j({"Code":"RunCode","Source":"x"})j",
-                              R"j({"Code":"RunText","Text":"x"})j", R"j({"Code":"OrvexCodeFormat"})j"}) {
-    EXPECT_EQ(Send(message), TJournal{}) << message;
+                              R"j({"Code":"RunText","Text":"x"})j", R"j({"Code":"OrvexCodeReboot"})j",
+                              R"j({"Code":"OrvexCodeStopMain"})j"}) {
+    EXPECT_EQ(Send(message), TJournal{notice}) << message;
   }
+  EXPECT_EQ(Send(R"j({"Code":"OrvexCodeFormat"})j"), TJournal{});
   EXPECT_EQ(Send(R"j({"Code":"Stop"})j"), (TJournal{"Stop", "WriteLn import gc; gc.collect()"}));
 }
 
