@@ -362,6 +362,12 @@ int CountLines(const std::string& AText, const std::string& APart) {
 // Out of descriptors, accept fails until a connection ends; trying again at once wrote thousands
 // of lines a second.
 TEST(Relay, BacksOffWhileAcceptFailsAndAcceptsAgainOnceDescriptorsAreFree) {
+#ifdef __SANITIZE_ADDRESS__
+  // The address and undefined-behaviour checkers built into that tree probe memory through a pipe
+  // the first time they check an object's type; a process out of descriptors cannot make one, and
+  // they report every type they have not met yet. The plain and thread-checked builds run this.
+  GTEST_SKIP() << "the checkers of this build need free descriptors";
+#endif
   foundation::TTempFolder folder;
   const std::string errors = folder / "relay.err";
   TRelayProcess relay({}, {errors, 24});
