@@ -127,9 +127,9 @@ void TfmMainOfOrvexCode::showEvent(QShowEvent* AEvent) {
   if (AEvent->spontaneous() || FShownOnce) return;
   FShownOnce = true;
   foundation::LoadFormPosition(core::DataFolder(), this, kMinWidth, kMinHeight);
-  if (!isMaximized() && (width() < kMinWidth || height() < kMinHeight)) {
-    resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
-  }
+  // The whole window on its screen, the input line at its bottom included, whatever the screen's
+  // size and scaling.
+  foundation::FitOnScreen(this, kMinWidth, kMinHeight);
   foundation::ReduceFlicker(this);
   core::TCore::Obj().View().sp_ViewIsReady();
 }

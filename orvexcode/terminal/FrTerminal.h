@@ -4,6 +4,9 @@
 // prints, kept to its last 1024 lines, and an input
 // line that types into the board's prompt, recalls earlier lines, asks the prompt to complete a
 // word (Shift+Enter), and takes the terminal's own commands ("/go", "/connect", "/comlist").
+// Beside the input line an indicator says whether a board is connected, and which. A line entered
+// while no board is connected goes on the bus as "Input", whose handler connects first or tells
+// the student. Keys typed into the view go to the input line.
 // The board's output is pushed: the link says when some is waiting, and the view takes all of it at
 // once, at most five times a second, so that a board printing without pause leaves the window
 // responsive.
@@ -38,6 +41,8 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   void TextWaiting();
   // Takes the board's output gathered since the last call and shows it.
   void Pump();
+  // Adds a line of the program's own to the view, below the board's output.
+  void AddNotice(const std::string& ALine);
 
   void rp_PortOpened(foundation::TJsonData& AJsonData);
   void rp_PortClosed(foundation::TJsonData& AJsonData);
@@ -45,12 +50,15 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   void rp_TerminalInput(foundation::TJsonData& AJsonData);
   void rp_Run(foundation::TJsonData& AJsonData);
   void rp_View(foundation::TJsonData& AJsonData);
+  void rp_Refresh(foundation::TJsonData& AJsonData);
   static const foundation::THandlerTable& HandlerTable();
   const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
 
   QsciScintilla* Memo() const { return FMemo; }
   QLineEdit* edMsg() const { return FedMsg; }
   QLabel* lbInput() const { return FlbInput; }
+  // The connection indicator.
+  QLabel* lbBoard() const { return FlbBoard; }
   // Runs while a take of waiting output is due.
   QTimer& PumpTimer() { return FPumpTimer; }
   const TTerminalHistory& History() const { return FHistory; }
@@ -71,6 +79,7 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   bool EndsWithLineBreak() const;
   void DeleteLinesOverLimit();
   void MoveCaretToEnd();
+  void ShowConnection(bool AConnected);
 
   TTerminalLink FLink;
   TTerminalHistory FHistory;
@@ -81,6 +90,9 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   QFrame* FPanel1 = nullptr;
   QLabel* FlbInput = nullptr;
   QLineEdit* FedMsg = nullptr;
+  QLabel* FlbBoard = nullptr;
+  // The board went away since the view was last emptied: its return gets a line.
+  bool FWasDisconnected = false;
   QTimer FPumpTimer;
   QElapsedTimer FLastPump;
 };

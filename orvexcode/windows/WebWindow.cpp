@@ -73,9 +73,9 @@ void TWebWindow::showEvent(QShowEvent* AEvent) {
   if (AEvent->spontaneous()) return;
   FWasShown = true;
   foundation::LoadFormPosition(core::DataFolder(), this, FDefaultWidth, FDefaultHeight);
-  if (!isMaximized() && (width() < FDefaultWidth || height() < FDefaultHeight)) {
-    resize(std::max(width(), FDefaultWidth), std::max(height(), FDefaultHeight));
-  }
+  // On its screen, above the main window's terminal where there is room, so that the output of a
+  // program run from here stays in sight.
+  foundation::FitOnScreen(this, FDefaultWidth, FDefaultHeight, true);
   FormShow();
 }
 

@@ -49,6 +49,7 @@ class CommandsTest : public ::testing::Test {
     web.RunJS = [this](const std::string& AScript) { Log("RunJS " + AScript); };
     FCommands->Terminal().Clear = [this] { Log("Clear"); };
     FCommands->Terminal().Text = [] { return std::string("terminal text"); };
+    FCommands->Terminal().AddLine = [this](const std::string& ALine) { Log("Line " + ALine); };
     FCommands->OnAsk = [this](const std::string& AText) {
       Log("Ask " + AText);
       return FAnswerYes;
@@ -163,14 +164,45 @@ TEST_F(CommandsTest, BoardRequestsWriteTheirExactTexts) {
   for (const auto& c : cases) EXPECT_EQ(Send(c.Message), c.Calls) << c.Description;
 }
 
-TEST_F(CommandsTest, WithoutABoardOnlyTheLinkLevelRequestsPassOn) {
+TEST_F(CommandsTest, WithoutABoardInSightTheStudentIsToldInTheTerminalAndThePage) {
   FConnected = false;
   FAnswerYes = true;
+  const std::string told = "Line No board connected: plug it in and press Connect the board";
+  const std::string hint =
+      "RunJS if (typeof board_notice === 'function') board_notice(\"No board connected: plug it in and press Connect "
+      "the board\");";
   for (const char* message : {R"j({"Code":"Input","Text":"x"})j", R"j({"Code":"RunCode","Source":"x"})j",
-                              R"j({"Code":"RunText","Text":"x"})j", R"j({"Code":"OrvexCodeFormat"})j"}) {
-    EXPECT_EQ(Send(message), TJournal{}) << message;
+                              R"j({"Code":"RunText","Text":"x"})j"}) {
+    EXPECT_EQ(Send(message), (TJournal{told, hint})) << message;
   }
+  EXPECT_EQ(Send(R"j({"Code":"RunCode","Source":"  "})j"), TJournal{}) << "a blank program asks for nothing";
+  EXPECT_EQ(Send(R"j({"Code":"OrvexCodeFormat"})j"), TJournal{});
   EXPECT_EQ(Send(R"j({"Code":"Stop"})j"), (TJournal{"Stop", "WriteLn import gc; gc.collect()"}));
+}
+
+TEST_F(CommandsTest, WithoutABoardARequestOpensTheFoundBoardAndIsCarriedOutOnceItIsOpen) {
+  FConnected = false;
+  FFoundPort = "/dev/ttyACM0\n";
+  EXPECT_EQ(Send(R"j({"Code":"RunCode","Source":"print(1)"})j"), (TJournal{"SetPort /dev/ttyACM0", "Open"}));
+  FConnected = true;
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r", "Stop", "RunCode print(1) (stop)"}));
+  // A board that restarts as its port opens stops what runs at its start: the program runs again.
+  EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"),
+            (TJournal{"Stop", "WriteLn turnoff_pins()", "Stop", "RunCode print(1) (stop)"}));
+  EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"), TJournal{}) << "a second banner";
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r"})) << "the board back later runs nothing";
+
+  FConnected = false;
+  EXPECT_EQ(Send(R"j({"Code":"Input","Text":"print(2)"})j"), (TJournal{"SetPort /dev/ttyACM0", "Open"}));
+  FConnected = true;
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r", "WriteLn print(2)"}));
+
+  // Stop while the port opens: the student no longer wants the program.
+  FConnected = false;
+  Send(R"j({"Code":"RunText","Text":"a{mod}b"})j");
+  Send(R"j({"Code":"Stop"})j");
+  FConnected = true;
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r"}));
 }
 
 TEST_F(CommandsTest, FormatAsksFirstAndWritesNothingOnNo) {
