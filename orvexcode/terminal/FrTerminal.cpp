@@ -21,6 +21,7 @@
 #include "foundation/LanguageStrings.h"
 #include "foundation/Trace.h"
 #include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 
 namespace shell {
 
@@ -94,6 +95,9 @@ TfrTerminal::TfrTerminal(QWidget* AParent, TTerminalLink ALink) : TMultiLanguage
 
   FPumpTimer.setSingleShot(true);
   connect(&FPumpTimer, &QTimer::timeout, this, [this] { Pump(); });
+  FFlushTimer.setSingleShot(true);
+  FFlushTimer.setInterval(kFlushAfterMs);
+  connect(&FFlushTimer, &QTimer::timeout, this, [this] { Show(FFilter.Flush()); });
   if (FLink.WatchText) FLink.WatchText([this] { TextWaiting(); });
   ShowConnection(FLink.Connected && FLink.Connected());
 
@@ -105,7 +109,11 @@ TfrTerminal::~TfrTerminal() {
   if (FLink.WatchText) FLink.WatchText(nullptr);
 }
 
-void TfrTerminal::Clear() { FMemo->clear(); }
+void TfrTerminal::Clear() {
+  FMemo->clear();
+  FFilter.Reset();
+  FFlushTimer.stop();
+}
 
 void TfrTerminal::TextWaiting() {
   if (FPumpTimer.isActive()) return;
@@ -123,6 +131,16 @@ void TfrTerminal::Pump() {
   try {
     const std::string text = FLink.GetText();
     if (text.empty()) return;
+    Show(FFilter.Take(text));
+    if (FFilter.Holding()) FFlushTimer.start();
+  } catch (const std::exception& error) {
+    foundation::Trace(std::string("TfrTerminal.Pump - ") + error.what());
+  }
+}
+
+void TfrTerminal::Show(const std::string& text) {
+  if (text.empty()) return;
+  try {
     FMemo->setUpdatesEnabled(false);
     // Output of more lines than the view keeps replaces it: only its last lines would stay, so
     // the rest is never laid out.
@@ -137,7 +155,7 @@ void TfrTerminal::Pump() {
     DeleteLinesOverLimit();
   } catch (const std::exception& error) {
     FMemo->setUpdatesEnabled(true);
-    foundation::Trace(std::string("TfrTerminal.Pump - ") + error.what());
+    foundation::Trace(std::string("TfrTerminal.Show - ") + error.what());
   }
 }
 
@@ -151,6 +169,9 @@ bool TfrTerminal::EndsWithLineBreak() const {
 }
 
 void TfrTerminal::AddLine(const std::string& AText) {
+  // What the board printed before comes first.
+  FFlushTimer.stop();
+  Show(FFilter.Flush());
   if (FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0 && !EndsWithLineBreak()) AppendText("\r\n");
   AppendText(AText + "\r\n");
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <string>
 
+#include "TerminalFilter.h"
 #include "TerminalHistory.h"
 #include "TerminalLink.h"
 #include "foundation/gui/MultiLanguage.h"
@@ -31,6 +32,8 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
  public:
   // The shortest time between two takes of the board's output.
   static constexpr int kPumpIntervalMs = 200;
+  // How long an unfinished line that may be the program's own input waits for its end.
+  static constexpr int kFlushAfterMs = 250;
 
   TfrTerminal(QWidget* AParent, TTerminalLink ALink);
   ~TfrTerminal() override;
@@ -76,6 +79,8 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   // Adds AText to the view as a line of its own, as a line list would.
   void AddLine(const std::string& AText);
   void AppendText(const std::string& AText);
+  // Appends board output the filter let through, keeping the view's line limit.
+  void Show(const std::string& AText);
   bool EndsWithLineBreak() const;
   void DeleteLinesOverLimit();
   void MoveCaretToEnd();
@@ -94,6 +99,8 @@ class TfrTerminal : public foundation::TMultiLanguageFrame {
   // The board went away since the view was last emptied: its return gets a line.
   bool FWasDisconnected = false;
   QTimer FPumpTimer;
+  TTerminalFilter FFilter;
+  QTimer FFlushTimer;
   QElapsedTimer FLastPump;
 };
 
