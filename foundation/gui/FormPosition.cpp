@@ -74,15 +74,31 @@ void LoadFormPosition(const std::string& AFolder, QWidget* AWindow, int ADefault
   if (ReadIniInt(file, section, "Maximized", 0) == 1) AWindow->setWindowState(AWindow->windowState() | Qt::WindowMaximized);
 }
 
-void FitOnScreen(QWidget* AWindow, int AMinWidth, int AMinHeight, bool AKeepBandClear) {
-  if (!AWindow || AWindow->isMaximized()) return;
+namespace {
+
+// The room FitOnScreen gives AWindow.
+TScreenRect FitArea(const QWidget* AWindow, bool AKeepBandClear) {
   TScreenRect area = ToScreenRect(AvailableArea(AWindow, AWindow->geometry().center()));
   if (AKeepBandClear && UncoveredBand()) {
     const QRect band = UncoveredBand()();
     if (band.isValid()) area = AreaAbove(area, band.top(), kMinRoomAboveBand);
   }
+  return area;
+}
+
+}  // namespace
+
+void FitOnScreen(QWidget* AWindow, int AMinWidth, int AMinHeight, bool AKeepBandClear) {
+  if (!AWindow || AWindow->isMaximized()) return;
+  const TScreenRect area = FitArea(AWindow, AKeepBandClear);
   const TScreenRect placed = FitIntoArea(ToScreenRect(AWindow->geometry()), AMinWidth, AMinHeight, area);
   AWindow->setGeometry(placed.Left, placed.Top, placed.Width, placed.Height);
+}
+
+bool LargeEnoughToKeep(const QWidget* AWindow, int AMinWidth, int AMinHeight, bool AKeepBandClear) {
+  if (!AWindow) return false;
+  const TScreenRect area = FitArea(AWindow, AKeepBandClear);
+  return AWindow->width() >= std::min(AMinWidth, area.Width) && AWindow->height() >= std::min(AMinHeight, area.Height);
 }
 
 void SetUncoveredBand(std::function<QRect()> ABand) { UncoveredBand() = std::move(ABand); }

@@ -25,6 +25,9 @@ void LoadFormPosition(const std::string& AFolder, QWidget* AWindow, int ADefault
 // window stays above the uncovered band (below) when the room above it is large enough. A
 // maximised window is left to the window system.
 void FitOnScreen(QWidget* AWindow, int AMinWidth, int AMinHeight, bool AKeepBandClear = false);
+// Whether AWindow is as large as FitOnScreen makes it at the least (its minimum, or the room there
+// is): a placement worth saving.
+bool LargeEnoughToKeep(const QWidget* AWindow, int AMinWidth, int AMinHeight, bool AKeepBandClear = false);
 // The part of the screen, in global coordinates, that windows shown over the main window leave
 // uncovered: its terminal, so that a program's output stays in sight. The program names it once;
 // an empty rectangle means none.

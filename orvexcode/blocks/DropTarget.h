@@ -16,8 +16,7 @@ class TBlockBase;
 constexpr int32_t kDropDistance = 24;
 
 // The target among the blocks of AScreen for ADragged with the pointer at (APointerX, APointerY),
-// or null. Probes nearer to the block's top edge and the pointer win over farther ones; at the same
-// distance the block's top edge wins over the pointer.
+// or null: the strip nearest to the block's top edge, else the one nearest to the pointer.
 TBlockBase* FindDropTarget(TBlockBase& AScreen, const TBlockBase& ADragged, int32_t APointerX, int32_t APointerY);
 
 }  // namespace blocks

@@ -85,7 +85,7 @@ void TfmBlockCoding::showEvent(QShowEvent* AEvent) {
 }
 
 void TfmBlockCoding::closeEvent(QCloseEvent* AEvent) {
-  if (width() >= kMinWidth && height() >= kMinHeight) foundation::SaveFormPosition(core::DataFolder(), this);
+  if (foundation::LargeEnoughToKeep(this, kMinWidth, kMinHeight, true)) foundation::SaveFormPosition(core::DataFolder(), this);
   QWidget::closeEvent(AEvent);
 }
 

@@ -138,7 +138,8 @@ void TfmMainOfOrvexCode::closeEvent(QCloseEvent* AEvent) {
   // The window stays until the loop ends: the close only hides it.
   AEvent->ignore();
   if (FtmClose.isActive() || core::TCore::Obj().IsFinalized()) return;
-  if (width() >= kMinWidth && height() >= kMinHeight) foundation::SaveFormPosition(core::DataFolder(), this);
+  // At least the minimum, or as large as the screen allows.
+  if (foundation::LargeEnoughToKeep(this, kMinWidth, kMinHeight)) foundation::SaveFormPosition(core::DataFolder(), this);
   hide();
   core::TCore::Obj().Finalize();
   FtmClose.start();

@@ -289,7 +289,7 @@ void TfrTerminal::on_edMsg_Enter() {
         foundation::TJsonData message;
         message.SetValues("Code", "Input");
         message.SetValues("Text", command.Argument);
-        core::TCore::Obj().View().Post(message);
+        core::TCore::Obj().View().AsyncBroadcast(message.Text());
         FHistory.Add(text);
         FedMsg->clear();
         return;

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
 
 namespace windows {
 
@@ -54,8 +55,10 @@ std::optional<std::string> RunTextInput(QWidget* AParent, const QString& ATitle,
   dialog.setWindowTitle(ATitle);
   dialog.setLabelText(ALabel);
   dialog.setTextValue(ADefault);
-  // Wide enough for the question and a long file name on one line.
-  dialog.setMinimumWidth(440);
+  // Wide enough for the question and a long file name on one line. The dialog's layout fixes its
+  // size when it is shown, so the width is set on the laid-out dialog.
+  dialog.adjustSize();
+  dialog.resize(std::max(440, dialog.width()), dialog.height());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdString();
 }

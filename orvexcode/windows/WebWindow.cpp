@@ -81,7 +81,7 @@ void TWebWindow::showEvent(QShowEvent* AEvent) {
 
 void TWebWindow::closeEvent(QCloseEvent* AEvent) {
   // A window that was never on screen has no placement of its own to keep.
-  if (FWasShown && width() >= FDefaultWidth && height() >= FDefaultHeight) {
+  if (FWasShown && foundation::LargeEnoughToKeep(this, FDefaultWidth, FDefaultHeight, true)) {
     foundation::SaveFormPosition(core::DataFolder(), this);
   }
   FormClose();

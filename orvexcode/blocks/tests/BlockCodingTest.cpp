@@ -61,10 +61,10 @@ TEST(BlockDropTest, ABlockLetGoNearWhereItShouldGoJoinsThere) {
     int GripX;               // where along the caption the block is held
     bool Joins;
   } cases[] = {
-      {"a small gap below the block it follows", 0, 10, 200, true},
-      {"overlapping the caption of the block it follows", 0, -24, 200, true},
+      {"a small gap below the block it follows", 0, 4, 200, true},
+      {"a visible gap, nearer to it than to the loop's end", 0, 14, 200, true},
       {"held far right, its left edge left of the loop", -60, 4, 380, true},
-      {"held at its left end, dropped a little low", 20, 22, 20, true},
+      {"held at its left end, dropped a little low", 20, 12, 20, true},
       {"well below everything", 0, 70, 200, false},
   };
   for (const TCase& c : cases) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "foundation/Folders.h"
+#include "foundation/JsonData.h"
 #include "foundation/LanguageStrings.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/Para.h"
@@ -167,14 +169,30 @@ TEST_F(CommandsTest, BoardRequestsWriteTheirExactTexts) {
 TEST_F(CommandsTest, WithoutABoardInSightTheStudentIsToldInTheTerminalAndThePage) {
   FConnected = false;
   FAnswerYes = true;
-  const std::string told = "Line No board connected: plug it in and press Connect the board";
-  const std::string hint =
-      "RunJS if (typeof board_notice === 'function') board_notice(\"No board connected: plug it in and press Connect "
-      "the board\");";
-  for (const char* message : {R"j({"Code":"Input","Text":"x"})j", R"j({"Code":"RunCode","Source":"x"})j",
-                              R"j({"Code":"RunText","Text":"x"})j"}) {
-    EXPECT_EQ(Send(message), (TJournal{told, hint})) << message;
+  struct TCase {
+    const char* Language;
+    const char* Told;
+  } cases[] = {
+      {"English", "No board connected: plug it in and press Connect the board"},
+      {"Korean", "연결된 보드가 없어요: 보드를 꽂고 \"보드 연결하기\"를 누르세요"},
+  };
+  for (const TCase& c : cases) {
+    // The language files as the program folder has them.
+    const std::string file = foundation::AppFolder() + c.Language + ".ini";
+    std::filesystem::copy_file(std::string(ORVEX_SOURCE_DIR) + "/content/" + c.Language + ".ini", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    foundation::LoadLanguageStrings(c.Language);
+    std::string literal;
+    foundation::WriteJsonString(c.Told, literal);
+    const TJournal told{std::string("Line ") + c.Told,
+                        "RunJS if (typeof board_notice === 'function') board_notice(" + literal + ");"};
+    for (const char* message : {R"j({"Code":"Input","Text":"x"})j", R"j({"Code":"RunCode","Source":"x"})j",
+                                R"j({"Code":"RunText","Text":"x"})j"}) {
+      EXPECT_EQ(Send(message), told) << c.Language << ": " << message;
+    }
+    std::filesystem::remove(file);
   }
+  foundation::LoadLanguageStrings("");
   EXPECT_EQ(Send(R"j({"Code":"RunCode","Source":"  "})j"), TJournal{}) << "a blank program asks for nothing";
   EXPECT_EQ(Send(R"j({"Code":"OrvexCodeFormat"})j"), TJournal{});
   EXPECT_EQ(Send(R"j({"Code":"Stop"})j"), (TJournal{"Stop", "WriteLn import gc; gc.collect()"}));

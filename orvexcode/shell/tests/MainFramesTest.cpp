@@ -124,8 +124,7 @@ TEST(MainFramesTest, RunWithoutABoardSaysWhatToDoAndConnectsFirstOnceABoardIsThe
   auto hint = [&] { return webtest::RunScript(*page, "document.querySelector('.hint').textContent").toString().toStdString(); };
   webtest::RunScript(*page, "document.querySelector('.run-button').click()");
   ASSERT_TRUE(webtest::WaitFor([&] { return !hint().empty() && frames.Terminal->Text().find(hint()) != std::string::npos && hint() != "Sent to the board. Look at the terminal below."; }))
-      << hint() << "
-" << frames.Terminal->Text();
+      << hint() << "\n" << frames.Terminal->Text();
   EXPECT_EQ(webtest::RunScript(*page, "document.querySelector('.hint').className").toString(), "hint warning");
   EXPECT_FALSE(board::TSerial::Obj().Connected());
 

@@ -3,12 +3,15 @@
 // and the page storing its text when the window closes.
 #include "orvexcode/windows/FmEditor.h"
 
+#include <QScreen>
 #include <QWebEngineView>
+#include <algorithm>
 #include <filesystem>
 
 #include "TraceCapture.h"
 #include "WindowsTestSupport.h"
 #include "boardsim/support/BoardSim.h"
+#include "foundation/LanguageStrings.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/gui/FormPosition.h"
 #include "orvexcode/board/Serial.h"
@@ -162,11 +165,14 @@ TEST_F(FmEditorTest, ClosingStoresThePlacementAndHasThePageStoreItsText) {
   ASSERT_TRUE(webtest::WaitFor([&] { return TNamedShareMemory::Read("editor.text") == "typed 한글"; }));
   EXPECT_EQ(Script(*FEditor, "window.saved").toInt(), 1);
 
-  // Shown again, it comes back at the size it had.
+  // Shown again, it comes back at the size it had, as far as the screen holds it (the test screen
+  // may be smaller).
   FEditor->resize(800, 600);
   core::TCore::Obj().View().sp_ShowEditor();
   ASSERT_TRUE(webtest::WaitFor([&] { return FEditor->isVisible(); }));
-  EXPECT_EQ(FEditor->size(), QSize(900, 700));
+  const QRect area = FEditor->screen()->availableGeometry();
+  EXPECT_EQ(FEditor->size(), QSize(std::min(900, area.width()), std::min(700, area.height())));
+  EXPECT_TRUE(area.contains(FEditor->geometry()));
 }
 
 TEST_F(FmEditorTest, APageWithoutSaveTextIsTracedOnClose) {
