@@ -50,6 +50,7 @@
 #include "orvexcode/windows/FmEditor.h"
 #include "orvexcode/windows/FmMessage.h"
 #include "orvexcode/windows/FmOrvexBlock.h"
+#include "orvexcode/windows/FmSVG.h"
 #include "orvexcode/windows/FmSimulation.h"
 #include "orvexcode/windows/SecondaryWindows.h"
 
@@ -141,7 +142,7 @@ int Run(const QString& AFolder, const std::string& ALanguage) {
   boardsim::TBoardSim board;
   const bool haveBoard = board.Start(flash, "kal") && board.WaitForPrompt();
   if (haveBoard) ::setenv("ORVEX_BOARD_PORT", board.Path().c_str(), 1);
-  commands->Web().GoURL(core::LessonRoot() + "s1001.01.html");
+  commands->Web().GoURL("file://" + core::LessonRoot() + "s1001.01.html");
   loaded("s1001.01");
   Script(page, "document.querySelector('pre[onclick]').click()");
   WaitFor([] { return board::TSerial::Obj().Connected(); }, 10000);
@@ -153,19 +154,24 @@ int Run(const QString& AFolder, const std::string& ALanguage) {
   WaitFor([&] { return blockCoding->isVisible(); });
   blocks::TBlockCoding& canvas = blockCoding->Frame().BlockCoding();
   blocks::TBlockScreen& screen = canvas.BlockScreen();
-  if (screen.Count() >= 2) {
-    blocks::TBlockBase* target = screen.Block(0);
-    blocks::TBlockBase* moved = screen.Block(screen.Count() - 1);
-    auto* container = dynamic_cast<blocks::TContainer*>(target);
-    blocks::TBlockBase* last = container && container->Count() ? container->Block(container->Count() - 1) : target;
+  // The first loop of the file takes the first plain block, held by its caption and let go a little
+  // below the loop's header, where a student aims.
+  blocks::TContainer* loop = nullptr;
+  blocks::TBlockBase* moved = nullptr;
+  for (size_t i = 0; i < screen.Count(); ++i) {
+    auto* container = dynamic_cast<blocks::TContainer*>(screen.Block(i));
+    if (container && !loop && container->Count() == 0) loop = container;
+    if (!container && !moved) moved = screen.Block(i);
+  }
+  if (loop && moved) {
     const QPoint grip(moved->X() + 150, moved->Y() + 16);
-    const QPoint drop(last->X() + 150 + 10, last->Bottom() + 16 + 10);
+    const QPoint drop(loop->X() + 32 + 150 + 12, loop->Y() + 32 + 16 + 6);
     QTest::mousePress(&canvas, Qt::LeftButton, {}, grip);
     for (int step = 1; step <= 10; ++step) QTest::mouseMove(&canvas, grip + (drop - grip) * step / 10);
-    shots.Take("05-blocks-held-over-the-program", "the insertion mark while a block is held near the program's end");
+    shots.Take("05-blocks-held-over-the-program", "the insertion mark while a block is held just below a loop's header");
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, drop);
     QCoreApplication::processEvents();
-    shots.Take("06-blocks-joined", "the block joined the program");
+    shots.Take("06-blocks-joined", "the block joined the loop");
   }
   // The toolbar's close button: the page in view stays.
   if (auto* close = blockCoding->Frame().Button("btClose")) QTest::mouseClick(close, Qt::LeftButton);
