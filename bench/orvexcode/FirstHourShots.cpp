@@ -194,7 +194,11 @@ int Run(const QString& AFolder, const std::string& ALanguage) {
 
   // 6. Drawing and the board.
   core.View().AsyncBroadcast(R"j({"Code":"ShowImageEditor"})j");
-  Settle(3000);
+  WaitFor([&] {
+    return secondary->SVG->isVisible() &&
+           Script(*secondary->SVG->frWeb().Chromium()->page(), "document.readyState").toString() == "complete";
+  });
+  Settle(1500);
   shots.Take("09-draw", "the image editor's title");
   secondary->SVG->close();
   core.View().AsyncBroadcast(R"j({"Code":"ShowSimulation","Page":"Board"})j");

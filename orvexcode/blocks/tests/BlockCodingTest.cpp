@@ -54,7 +54,9 @@ TEST_F(TPanelFixture, DraggingExecuteBlocksIntoAWhileInsideSetupGivesTheProgram)
 
 // Drops as a student makes them: the block held by its caption and let go where it looks right.
 // None of these puts the block's top-left corner into the 16-pixel strip of the block it follows.
-TEST(BlockDropTest, ABlockLetGoNearWhereItShouldGoJoinsThere) {
+struct TDropFixture : ::testing::Test, foundation::TQtApplicationFirst {};
+
+TEST_F(TDropFixture, ABlockLetGoNearWhereItShouldGoJoinsThere) {
   struct TCase {
     const char* Description;
     int CornerDx, CornerDy;  // where the dropped block's top-left corner lands, from the end of "a = 1"

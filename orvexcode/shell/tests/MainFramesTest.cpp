@@ -110,6 +110,8 @@ TEST(MainFramesTest, RunWithoutABoardSaysWhatToDoAndConnectsFirstOnceABoardIsThe
   TMainWindow main;
   const shell::TMainFrames& frames = main.Frames;
   main.Window.show();
+  // The first page (the 404 page here, with no lessons in this folder) comes before ours.
+  ASSERT_TRUE(webtest::WaitFor([&] { return frames.Web->Chromium()->url().toString().contains(".html"); }));
   ASSERT_FALSE(board::TSerial::Obj().Connected());
   const std::string notConnected = frames.Terminal->lbBoard()->text().toStdString();
 

@@ -78,12 +78,14 @@ TEST_F(frWebTest, PrepareShowsTheHomePageAndTheClickedButtonReachesTheBus) {
 TEST_F(frWebTest, RefreshKeepsThePageInViewAfterTheStudentFollowedALink) {
   // The program loaded the first lesson; the student clicked through to the second, as closing the
   // block window (which refreshes) happens in the middle of a lesson.
-  const std::string lessons = foundation::AppFolder() + "OrvexCode/English/";
+  // A folder of this test's own: other tests of the program folder come and go in parallel.
+  const std::string& lessons = FFolder.Path();
   webtest::WriteFile(lessons + "unit1.html",
                      "<html><body style='margin:0'><a id='next' href='unit2.html?from=1' style='display:block;"
                      "width:400px;height:200px;font-size:40px'>Next</a></body></html>");
   webtest::WriteFile(lessons + "unit2.html", "<html><body><p id='here'>Lesson 2</p></body></html>");
   FFrame->GoURL("file://" + lessons + "unit1.html");
+  ASSERT_TRUE(WaitFor([&] { return PageURL().find("unit1.html") != std::string::npos; })) << PageURL();
   ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
   QTest::mouseClick(FFrame->Chromium()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 50));
   ASSERT_TRUE(WaitFor([&] { return PageURL().find("unit2.html") != std::string::npos; }));
@@ -97,7 +99,6 @@ TEST_F(frWebTest, RefreshKeepsThePageInViewAfterTheStudentFollowedALink) {
   ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
   EXPECT_EQ(PageURL(), "file://" + lessons + "unit2.html?from=1");
   EXPECT_EQ(FFrame->CurrentURL(), "file://" + lessons + "unit2.html?from=1");
-  std::filesystem::remove_all(lessons);
 }
 
 TEST_F(frWebTest, ComposesHomeLoginAndLevelAddresses) {
