@@ -17,6 +17,9 @@ const std::map<std::string, std::string>& Templates() {
       {"blockcoding",
        "<p class=\"main_text\"><button class=\"button btn-green\" "
        "onclick=\"run_cmd('Code=BlockCoding/ID=@param1@')\"><span>@title@</span></button></p>"},
+      {"blockly",
+       "<p class=\"main_text\"><button class=\"button btn-green\" "
+       "onclick=\"run_cmd('Code=OrvexBlock')\"><span>@title@</span></button></p>"},
       {"answer",
        "<p class=\"main_text\"><button class=\"button btn-primary\" "
        "onclick=\"answer.style.display=(answer.style.display=='none')?'block':'none';\"><span>@title@</span></button></p>"},

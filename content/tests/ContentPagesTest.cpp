@@ -113,10 +113,10 @@ TEST(ContentPages, LocalLinksNameFilesOfTheProgramFolder) {
 }
 
 TEST(ContentPages, NothingIsFetchedFromTheNetwork) {
-  // Scripts, style sheets, pictures and fonts of a page load from the program folder, so pages
-  // work offline; only a lesson's embedded online video is the network's by its nature.
+  // Scripts, style sheets, pictures, fonts and embedded players of a page load from the program
+  // folder, so pages work offline as their footer promises.
   static const std::regex remoteResource(
-      R"re(<(?:script|link|img|source|video|audio)\b[^>]*\b(?:src|href)\s*=\s*["']?\s*(?:https?:)?//)re",
+      R"re(<(?:script|link|img|source|video|audio|iframe|embed|object)\b[^>]*\b(?:src|href|data)\s*=\s*["']?\s*(?:https?:)?//)re",
       std::regex::icase);
   static const std::regex remoteCss(R"re((?:url\(\s*["']?|@import\s+["']?)\s*(?:https?:)?//)re", std::regex::icase);
   for (const fs::path& page : Pages()) {
@@ -187,10 +187,33 @@ TEST(ContentPages, ConnectPagesGiveTheExactCommands) {
   for (const char* language : {"English", "Korean"}) {
     const std::string html = ReadFile(kApp / "common" / (std::string("connect_") + language + ".html"));
     ASSERT_FALSE(html.empty()) << language;
+    // The student's steps come first and hold no command: those are for the grown-up who helps.
+    const size_t adults = html.find("class=\"for-adults\"");
+    ASSERT_NE(adults, std::string::npos) << language << " has no part for a teacher or parent";
+    EXPECT_EQ(html.find("<pre class=\"command\""), html.find("<pre class=\"command\"", adults)) << language;
+    EXPECT_EQ(html.find("sudo"), html.find("sudo", adults)) << language;
     for (const auto& command : commands) {
-      EXPECT_NE(html.find(command.text), std::string::npos) << language << " lacks " << command.description;
+      EXPECT_NE(html.find(command.text, adults), std::string::npos) << language << " lacks " << command.description;
     }
   }
+}
+
+TEST(ContentPages, TheStartPagesAndEveryLessonOfferTheStudentsTools) {
+  const char* tools[] = {"Code=ShowEditor", "Code=OrvexBlock", "Code=ShowImageEditor", "Code=ShowSimulation/Page=Board"};
+  int pages = 0;
+  for (const fs::path& folder : LessonFolders()) {
+    for (const auto& entry : fs::directory_iterator(kApp / "OrvexCode" / folder)) {
+      const std::string name = entry.path().filename().string();
+      const bool lesson = entry.path().extension() == ".html" && name != "templete.html";
+      if (!lesson) continue;
+      ++pages;
+      const std::string html = ReadFile(entry.path());
+      for (const char* tool : tools) {
+        EXPECT_NE(html.find(std::string("data-cmd=\"") + tool + "\""), std::string::npos) << entry.path() << " lacks " << tool;
+      }
+    }
+  }
+  EXPECT_GE(pages, 4 * 3) << "the start pages and the lessons of every folder";
 }
 
 }  // namespace

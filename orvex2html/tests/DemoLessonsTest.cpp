@@ -48,8 +48,10 @@ TEST(DemoLessons, EveryLanguageFolderCoversTheMarkup) {
       }
       return false;
     };
-    for (const char* tag : {"[youtube ", "[image ", "[video ", "[part ", "[slide ", "[button connect",
-                            "[button blockcoding ", "[button answer", "[file ", "[block_setup", "[block_execute",
+    // Every tag but "[youtube": an online video would not play offline, where the bundled lessons
+    // must work (the parser's own tests convert it).
+    for (const char* tag : {"[image ", "[video ", "[part ", "[slide ", "[button connect",
+                            "[button blockcoding ", "[button blockly", "[button answer", "[file ", "[block_setup", "[block_execute",
                             "[block_html", "[html", "[code]", "[code_image ", "[block_image ", "[code_view",
                             "[run_code", "* ", "@ ", "answer", ". ", "0. "}) {
       EXPECT_TRUE(has(tag)) << folder << " lacks " << tag;

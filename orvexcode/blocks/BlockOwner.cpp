@@ -4,6 +4,7 @@
 
 #include "BlockKinds.h"
 #include "BlockScreen.h"
+#include "DropTarget.h"
 #include "foundation/JsonData.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
@@ -64,7 +65,7 @@ void TBlockOwner::MoveTo(int32_t AX, int32_t AY, int AShift) {
   FCurrentX = AX;
   FCurrentY = AY;
   if (!FSelected) return;
-  FTarget = FBlockScreen->FindHitArea(FSelected->X(), FSelected->Y());
+  FTarget = FindDropTarget(*FBlockScreen, *FSelected, AX, AY);
   FSelected->MouseMove(AShift, AX, AY);
   Invalidate();
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include "foundation/LanguageStrings.h"
 #include "foundation/gui/FormPosition.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
@@ -45,6 +46,9 @@ void TfmBlockCoding::resizeEvent(QResizeEvent* AEvent) {
 
 void TfmBlockCoding::rp_BlockCoding(foundation::TJsonData& AJsonData) {
   FFrame->LoadBlocks(AJsonData.GetValues("ID"));
+  // The caption in the student's language, as the language may have changed since the last time.
+  FCaption.Title->setText(QString::fromStdString(foundation::LangText("BlockCoding", "블록 코딩")));
+  FCaption.Title->adjustSize();
   // Modal without a nested event loop: the bus delivery that asked for the window ends at once
   // instead of holding the bus until the window closes.
   setWindowModality(Qt::ApplicationModal);
@@ -74,13 +78,14 @@ void TfmBlockCoding::btFullScreenClick() {
 void TfmBlockCoding::showEvent(QShowEvent* AEvent) {
   if (!AEvent->spontaneous()) {
     foundation::LoadFormPosition(core::DataFolder(), this, kMinWidth, kMinHeight);
-    if (width() < kMinWidth || height() < kMinHeight) resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    // On its screen and above the main window's terminal, where the program's output shows.
+    foundation::FitOnScreen(this, kMinWidth, kMinHeight, true);
   }
   QWidget::showEvent(AEvent);
 }
 
 void TfmBlockCoding::closeEvent(QCloseEvent* AEvent) {
-  if (width() >= kMinWidth && height() >= kMinHeight) foundation::SaveFormPosition(core::DataFolder(), this);
+  if (foundation::LargeEnoughToKeep(this, kMinWidth, kMinHeight, true)) foundation::SaveFormPosition(core::DataFolder(), this);
   QWidget::closeEvent(AEvent);
 }
 

@@ -30,6 +30,7 @@ class TfmBlockCoding : public QWidget, public foundation::TBusObserver {
   void btFullScreenClick();
 
   TfrBlockCoding& Frame() { return *FFrame; }
+  QLabel& TitleLabel() { return *FCaption.Title; }
   foundation::TBitmapWindow& BitmapWindow() { return *FCaption.BitmapWindow; }
 
   static const foundation::THandlerTable& HandlerTable();

@@ -1,11 +1,13 @@
 #include "Commands.h"
 
 #include <cctype>
+#include <utility>
 
 #include "BoardText.h"
 #include "Pendalo.h"
 #include "ProgramArguments.h"
 #include "foundation/Folders.h"
+#include "foundation/JsonData.h"
 #include "foundation/LanguageStrings.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/Shell.h"
@@ -43,6 +45,13 @@ std::string UrlQueryValue(const std::string& AText) {
   return value;
 }
 
+// A text as a string literal of page script.
+std::string ScriptString(const std::string& AText) {
+  std::string literal;
+  foundation::WriteJsonString(AText, literal);
+  return literal;
+}
+
 }  // namespace
 
 TCommands::TCommands(core::TView& ABus, TBoardLink ABoard, TPendalo& ALearningSite, THelpSender AHelpSender)
@@ -73,6 +82,8 @@ bool TCommands::RequireBoard() {
 void TCommands::ListFiles() { Call(FBoard.WriteLn, std::string("/list")); }
 
 void TCommands::rp_OrvexCodeConnect(TJsonData& AJsonData) {
+  // A connect the student asked for is not a run they asked for earlier.
+  FAfterOpen = nullptr;
   std::string port = AJsonData.GetValues("Port");
   if (port.empty() && FBoard.FindPort) port = foundation::Trim(FBoard.FindPort());
   if (port.empty()) {
@@ -94,16 +105,23 @@ void TCommands::rp_PortOpenFailed(TJsonData& AJsonData) {
 void TCommands::rp_PortOpened(TJsonData&) {
   FBoardStart.Start(TBoardStartWatch::Now());
   Call(FBoard.Write, std::string("\n\r"));
+  if (auto request = std::exchange(FAfterOpen, nullptr)) {
+    request();
+    FAfterStart = std::move(request);
+  }
 }
 
 void TCommands::rp_OrvexBoardStarted(TJsonData&) {
+  auto again = std::exchange(FAfterStart, nullptr);
   if (!FBoardStart.BannerSeen(TBoardStartWatch::Now())) return;
   Call(FBoard.Stop);
   Call(FBoard.WriteLn, std::string("turnoff_pins()"));
+  if (again) again();
 }
 
 void TCommands::rp_OrvexCodeReboot(TJsonData&) {
   if (!RequireBoard()) return;
+  FAfterStart = nullptr;
   FBoardStart.Start(TBoardStartWatch::Now());
   Call(FTerminal.Clear);
   // The reset line where the board has one, then Ctrl-C during the start: a main.py that never
@@ -129,27 +147,71 @@ void TCommands::rp_OrvexCodeFormat(TJsonData&) {
 void TCommands::rp_OrvexCodeUpdate(TJsonData&) { Call(FBoard.UpdateLibrary); }
 
 void TCommands::rp_Stop(TJsonData&) {
+  FAfterOpen = nullptr;
+  FAfterStart = nullptr;
   Call(FBoard.Stop);
   Call(FBoard.WriteLn, std::string("import gc; gc.collect()"));
 }
 
 void TCommands::rp_Input(TJsonData& AJsonData) {
-  if (!RequireBoard()) return;
-  Call(FBoard.WriteLn, AJsonData.GetValues("Text"));
+  const std::string text = AJsonData.GetValues("Text");
+  auto type = [this, text] { Call(FBoard.WriteLn, text); };
+  if (BoardConnected()) {
+    type();
+  } else if (!ConnectFirst(type)) {
+    // The line goes back where the student typed it, to be sent once the board is there.
+    FBus.sp_TerminalInput(text);
+  }
 }
 
 void TCommands::rp_RunCode(TJsonData& AJsonData) {
-  if (!RequireBoard()) return;
   const std::string source = RunCodeSource(AJsonData.GetValues("Source"));
   if (source.empty()) return;
-  Call(FBoard.Stop);
-  Call(FBoard.RunCode, source, true);
+  FAfterStart = nullptr;
+  auto run = [this, source] {
+    Call(FBoard.Stop);
+    Call(FBoard.RunCode, source, true);
+  };
+  if (BoardConnected()) {
+    run();
+  } else {
+    ConnectFirst(run);
+  }
 }
 
 void TCommands::rp_RunText(TJsonData& AJsonData) {
-  if (!RequireBoard()) return;
-  Call(FBoard.Stop);
-  for (const auto& line : RunTextLines(AJsonData.GetValues("Text"))) Call(FBoard.WriteLn, line);
+  FAfterStart = nullptr;
+  auto type = [this, lines = RunTextLines(AJsonData.GetValues("Text"))] {
+    Call(FBoard.Stop);
+    for (const auto& line : lines) Call(FBoard.WriteLn, line);
+  };
+  if (BoardConnected()) {
+    type();
+  } else {
+    ConnectFirst(type);
+  }
+}
+
+// Running without a board.
+
+bool TCommands::ConnectFirst(std::function<void()> ARequest) {
+  const std::string port = FBoard.FindPort ? foundation::Trim(FBoard.FindPort()) : std::string();
+  if (port.empty()) {
+    TellNoBoard();
+    return false;
+  }
+  FAfterOpen = std::move(ARequest);
+  Call(FBoard.SetPort, port);
+  Call(FBoard.Open);
+  return true;
+}
+
+void TCommands::TellNoBoard() {
+  const std::string text = foundation::LangText(
+      "NoBoardConnected", "연결된 보드가 없어요: 보드를 꽂고 \"보드 연결하기\"를 누르세요");
+  Call(FTerminal.AddLine, text);
+  // The page that asked shows it where it would have said that the program went to the board.
+  Call(FWeb.RunJS, "if (typeof board_notice === 'function') board_notice(" + ScriptString(text) + ");");
 }
 
 void TCommands::rp_Upload(TJsonData& AJsonData) { Call(FBoard.UploadFile, AJsonData.GetValues("Filename"), true); }

@@ -3,7 +3,9 @@
 // OrvexCode's commands: the bus handlers that drive the board, the lesson web view's navigation,
 // the learning-site account and the help request. It holds no widget: it reaches the board, the
 // web view and the terminal through their links, and the student through its callbacks, which the
-// main window fills in.
+// main window fills in. A program or a line asked for while no board is connected opens the board
+// the port finder sees and is carried out once the port is open; with no board in sight the
+// student is told in the page's hint and in the terminal.
 // Threading: main thread only (the bus delivers there).
 
 #include <functional>
@@ -94,6 +96,10 @@ class TCommands : public foundation::TBusObserver {
   bool BoardConnected() const;
   // False, with a line in the terminal, when no board is connected.
   bool RequireBoard();
+  // The board-less path of Input, RunCode and RunText: opens the board the port finder sees and
+  // keeps ARequest for the moment the port is open (true), or tells the student (false).
+  bool ConnectFirst(std::function<void()> ARequest);
+  void TellNoBoard();
 
   core::TView& FBus;
   TBoardLink FBoard;
@@ -103,6 +109,11 @@ class TCommands : public foundation::TBusObserver {
   TTerminalFrameLink FTerminal;
   TBoardStartWatch FBoardStart;  // FTickAfterBoot
   std::unique_ptr<board::TUDPSocket> FUDPSocket;
+  // The request that waits for the port ConnectFirst opened.
+  std::function<void()> FAfterOpen;
+  // The same request, repeated once when the board turns out to have restarted as the port opened
+  // (the start-up clean-up stops whatever runs then).
+  std::function<void()> FAfterStart;
 };
 
 }  // namespace shell

@@ -127,9 +127,9 @@ void TfmMainOfOrvexCode::showEvent(QShowEvent* AEvent) {
   if (AEvent->spontaneous() || FShownOnce) return;
   FShownOnce = true;
   foundation::LoadFormPosition(core::DataFolder(), this, kMinWidth, kMinHeight);
-  if (!isMaximized() && (width() < kMinWidth || height() < kMinHeight)) {
-    resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
-  }
+  // The whole window on its screen, the input line at its bottom included, whatever the screen's
+  // size and scaling.
+  foundation::FitOnScreen(this, kMinWidth, kMinHeight);
   foundation::ReduceFlicker(this);
   core::TCore::Obj().View().sp_ViewIsReady();
 }
@@ -138,7 +138,8 @@ void TfmMainOfOrvexCode::closeEvent(QCloseEvent* AEvent) {
   // The window stays until the loop ends: the close only hides it.
   AEvent->ignore();
   if (FtmClose.isActive() || core::TCore::Obj().IsFinalized()) return;
-  if (width() >= kMinWidth && height() >= kMinHeight) foundation::SaveFormPosition(core::DataFolder(), this);
+  // At least the minimum, or as large as the screen allows.
+  if (foundation::LargeEnoughToKeep(this, kMinWidth, kMinHeight)) foundation::SaveFormPosition(core::DataFolder(), this);
   hide();
   core::TCore::Obj().Finalize();
   FtmClose.start();

@@ -39,6 +39,7 @@ TMainFrames PlaceFrames(TfmMainOfOrvexCode& AWindow, TCommands& ACommands) {
 
   ACommands.Terminal().Clear = [frTerminal] { frTerminal->Clear(); };
   ACommands.Terminal().Text = [frTerminal] { return frTerminal->Text(); };
+  ACommands.Terminal().AddLine = [frTerminal](const std::string& ALine) { frTerminal->AddNotice(ALine); };
 
   ACommands.OnAsk = [window = &AWindow](const std::string& AText) { return window->Ask(AText); };
   ACommands.OnInform = [window = &AWindow](const std::string& AText) { window->Inform(AText); };

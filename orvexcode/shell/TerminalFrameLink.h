@@ -12,6 +12,8 @@ namespace shell {
 struct TTerminalFrameLink {
   std::function<void()> Clear;
   std::function<std::string()> Text;
+  // Adds a line of the program's own (not the board's) to the view.
+  std::function<void(const std::string& ALine)> AddLine;
 };
 
 }  // namespace shell

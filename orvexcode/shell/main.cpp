@@ -19,10 +19,12 @@
 #include "foundation/NamedShareMemory.h"
 #include "foundation/Trace.h"
 #include "foundation/gui/CloseOnSignals.h"
+#include "foundation/gui/FormPosition.h"
 #include "foundation/gui/QtDispatcher.h"
 #include "orvexcode/blocks/FmBlockCoding.h"
 #include "orvexcode/board/Serial.h"
 #include "orvexcode/board/UpdateControl.h"
+#include "orvexcode/terminal/FrTerminal.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/web/frWeb.h"
 #include "orvexcode/web/WebProfile.h"
@@ -117,6 +119,11 @@ int main(int argc, char** argv) {
   shell::WireBlockCodingToBoard(*blockCoding);
   shell::WireEditorToBoard(*secondary->Editor);
   shell::WirePagesToPorts();
+  // Windows shown over the main window leave its terminal in sight.
+  foundation::SetUncoveredBand([window = main.get(), terminal = frames.Terminal] {
+    if (!window->isVisible() || window->isMinimized()) return QRect();
+    return QRect(terminal->mapToGlobal(QPoint(0, 0)), terminal->size());
+  });
   commands->OnShowBlockEditor = [] { windows::TfmOrvexBlock::ShowSingle(); };
   core.Initialize();
   instance.Listen([window = main.get()] { window->BringToFront(); });

@@ -10,12 +10,18 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <QCoreApplication>
 #include <exception>
+#include <utility>
 
+#include "BoardIndicator.h"
 #include "TerminalCommand.h"
 #include "TerminalLines.h"
+#include "foundation/JsonData.h"
+#include "foundation/LanguageStrings.h"
 #include "foundation/Trace.h"
 #include "orvexcode/core/Core.h"
+#include "orvexcode/core/Globals.h"
 
 namespace shell {
 
@@ -50,11 +56,11 @@ TfrTerminal::TfrTerminal(QWidget* AParent, TTerminalLink ALink) : TMultiLanguage
   lexer->setPaper(Qt::white);
   FMemo->setLexer(lexer);
   FMemo->setPaper(Qt::white);
-  FMemo->setMarginType(0, QsciScintilla::NumberMargin);
-  FMemo->setMarginLineNumbers(0, true);
-  FMemo->setMarginsFont(font);
-  FMemo->setMarginWidth(0, QStringLiteral("00000"));
+  // Line numbers would only count the board's output lines; a student reads them as program lines.
+  FMemo->setMarginLineNumbers(0, false);
+  FMemo->setMarginWidth(0, 0);
   FMemo->setMarginWidth(1, 0);
+  FMemo->installEventFilter(this);
   FMemo->setWrapMode(QsciScintilla::WrapWord);
   FMemo->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0L);
   FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -73,10 +79,13 @@ TfrTerminal::TfrTerminal(QWidget* AParent, TTerminalLink ALink) : TMultiLanguage
   FedMsg = new QLineEdit(FPanel1);
   FedMsg->setObjectName(QStringLiteral("edMsg"));
   FedMsg->installEventFilter(this);
+  FlbBoard = new QLabel(FPanel1);
+  FlbBoard->setObjectName(QStringLiteral("lbBoard"));
   auto* panelLayout = new QHBoxLayout(FPanel1);
-  panelLayout->setContentsMargins(6, 3, 0, 3);
+  panelLayout->setContentsMargins(6, 3, 6, 3);
   panelLayout->addWidget(FlbInput);
   panelLayout->addWidget(FedMsg, 1);
+  panelLayout->addWidget(FlbBoard);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +95,11 @@ TfrTerminal::TfrTerminal(QWidget* AParent, TTerminalLink ALink) : TMultiLanguage
 
   FPumpTimer.setSingleShot(true);
   connect(&FPumpTimer, &QTimer::timeout, this, [this] { Pump(); });
+  FFlushTimer.setSingleShot(true);
+  FFlushTimer.setInterval(kFlushAfterMs);
+  connect(&FFlushTimer, &QTimer::timeout, this, [this] { Show(FFilter.Flush()); });
   if (FLink.WatchText) FLink.WatchText([this] { TextWaiting(); });
+  ShowConnection(FLink.Connected && FLink.Connected());
 
   core::TCore::Obj().View().Add(this);
 }
@@ -96,7 +109,11 @@ TfrTerminal::~TfrTerminal() {
   if (FLink.WatchText) FLink.WatchText(nullptr);
 }
 
-void TfrTerminal::Clear() { FMemo->clear(); }
+void TfrTerminal::Clear() {
+  FMemo->clear();
+  FFilter.Reset();
+  FFlushTimer.stop();
+}
 
 void TfrTerminal::TextWaiting() {
   if (FPumpTimer.isActive()) return;
@@ -114,6 +131,16 @@ void TfrTerminal::Pump() {
   try {
     const std::string text = FLink.GetText();
     if (text.empty()) return;
+    Show(FFilter.Take(text));
+    if (FFilter.Holding()) FFlushTimer.start();
+  } catch (const std::exception& error) {
+    foundation::Trace(std::string("TfrTerminal.Pump - ") + error.what());
+  }
+}
+
+void TfrTerminal::Show(const std::string& text) {
+  if (text.empty()) return;
+  try {
     FMemo->setUpdatesEnabled(false);
     // Output of more lines than the view keeps replaces it: only its last lines would stay, so
     // the rest is never laid out.
@@ -128,7 +155,7 @@ void TfrTerminal::Pump() {
     DeleteLinesOverLimit();
   } catch (const std::exception& error) {
     FMemo->setUpdatesEnabled(true);
-    foundation::Trace(std::string("TfrTerminal.Pump - ") + error.what());
+    foundation::Trace(std::string("TfrTerminal.Show - ") + error.what());
   }
 }
 
@@ -142,6 +169,9 @@ bool TfrTerminal::EndsWithLineBreak() const {
 }
 
 void TfrTerminal::AddLine(const std::string& AText) {
+  // What the board printed before comes first.
+  FFlushTimer.stop();
+  Show(FFilter.Flush());
   if (FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0 && !EndsWithLineBreak()) AppendText("\r\n");
   AppendText(AText + "\r\n");
 }
@@ -164,7 +194,34 @@ void TfrTerminal::MoveCaretToEnd() {
   FMemo->ensureCursorVisible();
 }
 
+void TfrTerminal::AddNotice(const std::string& ALine) {
+  AddLine(ALine);
+  MoveCaretToEnd();
+}
+
+void TfrTerminal::ShowConnection(bool AConnected) {
+  const TBoardIndicator indicator = BoardIndicator(AConnected, core::BoardType(), core::BoardVersion());
+  FlbBoard->setText(QString::fromStdString(indicator.Text));
+  FlbBoard->setProperty("connected", AConnected);
+  FlbBoard->setStyleSheet(AConnected ? QStringLiteral("QLabel { color: white; background: #2a9d5c; border-radius: 4px; "
+                                                      "padding: 2px 8px; font-weight: bold; }")
+                                     : QStringLiteral("QLabel { color: white; background: #c0392b; border-radius: 4px; "
+                                                      "padding: 2px 8px; font-weight: bold; }"));
+}
+
 bool TfrTerminal::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == FMemo && AEvent->type() == QEvent::KeyPress) {
+    // The view is read-only: what the student types there is meant for the input line. Keys
+    // with Ctrl (copying a selection) stay with the view.
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    const bool typing = !key->text().isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing) {
+      FedMsg->setFocus(Qt::OtherFocusReason);
+      QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+      QCoreApplication::sendEvent(FedMsg, &forwarded);
+      return true;
+    }
+  }
   if (AWatched == FedMsg) {
     if (AEvent->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(AEvent);
@@ -227,8 +284,16 @@ void TfrTerminal::on_edMsg_Enter() {
       MoveCaretToEnd();
       return;
     case TKind::Line:
-      // Typed lines are dropped while no board is connected; they stay in the input line.
-      if (!FLink.Connected()) return;
+      if (!FLink.Connected()) {
+        // The commands connect first, or tell the student and put the line back.
+        foundation::TJsonData message;
+        message.SetValues("Code", "Input");
+        message.SetValues("Text", command.Argument);
+        core::TCore::Obj().View().AsyncBroadcast(message.Text());
+        FHistory.Add(text);
+        FedMsg->clear();
+        return;
+      }
       if (FIsShiftPressed) {
         // The tab asks the board's prompt to complete the word; no line end, so the line stays open.
         FLink.Write(command.Argument + "\t");
@@ -250,12 +315,23 @@ void TfrTerminal::on_edMsg_KeyUp(int AKey) {
   FIsBackspaceOnEmpty = false;
 }
 
-void TfrTerminal::rp_PortOpened(foundation::TJsonData&) { Clear(); }
+void TfrTerminal::rp_PortOpened(foundation::TJsonData&) {
+  Clear();
+  ShowConnection(true);
+  if (std::exchange(FWasDisconnected, false)) {
+    AddNotice(foundation::LangText("ReconnectedLine", "OrvexBoard가 다시 연결되었어요."));
+  }
+}
 
 void TfrTerminal::rp_PortClosed(foundation::TJsonData&) {
-  AddLine("\r\nOrvexCode is disconnected!");
-  MoveCaretToEnd();
+  ShowConnection(false);
+  FWasDisconnected = true;
+  AddLine("");
+  AddNotice(foundation::LangText(
+      "DisconnectedLine", "OrvexBoard 연결이 끊어졌어요. USB 케이블을 확인하고 \"보드 연결하기\"를 누르세요."));
 }
+
+void TfrTerminal::rp_Refresh(foundation::TJsonData&) { ShowConnection(FLink.Connected && FLink.Connected()); }
 
 void TfrTerminal::rp_TerminalCelar(foundation::TJsonData&) { Clear(); }
 
@@ -277,7 +353,8 @@ const foundation::THandlerTable& TfrTerminal::HandlerTable() {
                                              {"rp_TerminalCelar", &TfrTerminal::rp_TerminalCelar},
                                              {"rp_TerminalInput", &TfrTerminal::rp_TerminalInput},
                                              {"rp_Run", &TfrTerminal::rp_Run},
-                                             {"rp_View", &TfrTerminal::rp_View}});
+                                             {"rp_View", &TfrTerminal::rp_View},
+                                             {"rp_Refresh", &TfrTerminal::rp_Refresh}});
   return table;
 }
 

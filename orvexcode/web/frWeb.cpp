@@ -144,8 +144,13 @@ void TfrWeb::Refresh() {
 }
 
 void TfrWeb::RefreshContent() {
-  Trace("RefreshContent - " + FCurrentURL);
-  Load(FCurrentURL);
+  // The page in view, which a student may have reached by a link since the program last loaded an
+  // address: closing the block window must not take them back to where the program started.
+  const QUrl shown = FChromium->url();
+  const bool showsPage = shown.isValid() && !shown.isEmpty() && shown.scheme() != QLatin1String("about");
+  const std::string address = showsPage ? shown.toString().toStdString() : FCurrentURL;
+  Trace("RefreshContent - " + address);
+  Load(address);
 }
 
 bool TfrWeb::BeforeBrowse(const QUrl& AURL) {

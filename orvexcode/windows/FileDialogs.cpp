@@ -1,8 +1,11 @@
 #include "FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
 
 namespace windows {
 
@@ -19,8 +22,17 @@ QString QtFileFilter(const std::string& AFilter) {
   return filters.join(";;");
 }
 
+std::string StudentFilesFolder() {
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QDir::homePath();
+  const QString folder = QDir(documents).filePath(QStringLiteral("OrvexCode"));
+  // A folder that cannot be made leaves the dialog in the documents folder itself.
+  return QDir().mkpath(folder) ? folder.toStdString() : documents.toStdString();
+}
+
 std::optional<std::string> RunFileDialog(QWidget* AParent, const TFileDialogRequest& ARequest) {
   QFileDialog dialog(AParent);
+  dialog.setDirectory(QString::fromStdString(StudentFilesFolder()));
   dialog.setObjectName(ARequest.Kind == TFileDialogRequest::TKind::Open ? "OpenDialog" : "SaveDialog");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setNameFilters(QtFileFilter(ARequest.Filter).split(";;"));
@@ -36,11 +48,19 @@ std::optional<std::string> RunFileDialog(QWidget* AParent, const TFileDialogRequ
   return dialog.selectedFiles().first().toStdString();
 }
 
-std::optional<std::string> RunTextInput(QWidget* AParent, const QString& ATitle, const QString& ALabel) {
-  bool ok = false;
-  const QString text = QInputDialog::getText(AParent, ATitle, ALabel, QLineEdit::Normal, QString(), &ok);
-  if (!ok) return std::nullopt;
-  return text.toStdString();
+std::optional<std::string> RunTextInput(QWidget* AParent, const QString& ATitle, const QString& ALabel,
+                                        const QString& ADefault) {
+  QInputDialog dialog(AParent);
+  dialog.setObjectName(QStringLiteral("TextInputDialog"));
+  dialog.setWindowTitle(ATitle);
+  dialog.setLabelText(ALabel);
+  dialog.setTextValue(ADefault);
+  // Wide enough for the question and a long file name on one line. The dialog's layout fixes its
+  // size when it is shown, so the width is set on the laid-out dialog.
+  dialog.adjustSize();
+  dialog.resize(std::max(440, dialog.width()), dialog.height());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }
 
 }  // namespace windows

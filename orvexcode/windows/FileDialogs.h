@@ -28,11 +28,17 @@ using TFileDialog = std::function<std::optional<std::string>(QWidget* AParent, c
 // reads it as "names with a dot" and the filter means every file.
 QString QtFileFilter(const std::string& AFilter);
 
-// Qt's own (non-native) file dialog, modal to AParent.
+// The folder the file dialogs start in: "OrvexCode" in the user's documents folder, made on first
+// use (the program folder is no place for a student's files).
+std::string StudentFilesFolder();
+
+// Qt's own (non-native) file dialog, modal to AParent, starting in StudentFilesFolder().
 std::optional<std::string> RunFileDialog(QWidget* AParent, const TFileDialogRequest& ARequest);
 
-// Asks for one line of text; nothing when cancelled.
-using TTextInput = std::function<std::optional<std::string>(QWidget* AParent, const QString& ATitle, const QString& ALabel)>;
-std::optional<std::string> RunTextInput(QWidget* AParent, const QString& ATitle, const QString& ALabel);
+// Asks for one line of text, offering ADefault; nothing when cancelled.
+using TTextInput = std::function<std::optional<std::string>(QWidget* AParent, const QString& ATitle, const QString& ALabel,
+                                                            const QString& ADefault)>;
+std::optional<std::string> RunTextInput(QWidget* AParent, const QString& ATitle, const QString& ALabel,
+                                        const QString& ADefault);
 
 }  // namespace windows

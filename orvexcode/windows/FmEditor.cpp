@@ -10,6 +10,7 @@
 #include "foundation/LanguageStrings.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/TextFiles.h"
+#include "foundation/TextUtils.h"
 #include "foundation/Trace.h"
 #include "orvexcode/core/Core.h"
 #include "orvexcode/core/Globals.h"
@@ -108,14 +109,24 @@ void TfmEditor::rp_SaveFile(TJsonData& AJsonData) {
 }
 
 void TfmEditor::rp_UploadEditor(TJsonData&) {
-  if (!Board.Connected()) return;
+  if (!Board.Connected()) {
+    OnInform(QString::fromStdString(foundation::LangText(
+        "NoBoardConnected", "연결된 보드가 없어요: 보드를 꽂고 \"보드 연결하기\"를 누르세요")));
+    return;
+  }
+  // The name the program has in the editor, else the one the board runs at its start.
+  std::string offered = TNamedShareMemory::Read("editor.filename");
+  if (foundation::Trim(offered).empty()) offered = "main.py";
   const auto entered =
-      OnTextInput(this, QString::fromStdString(foundation::LangText("EnterFilename", "파일 이름을 입력하세요.")),
-                  QString::fromStdString(foundation::LangText("Filename", "파일 이름")));
+      OnTextInput(this, QString::fromStdString(foundation::LangText("SendToBoardTitle", "보드로 보내기")),
+                  QString::fromStdString(foundation::LangText("EnterFilename", "보드에 저장할 프로그램 이름 (예: main.py):")),
+                  QString::fromStdString(offered));
   if (!entered) return;
   const std::string name = BoardFileName(*entered);
   if (name.empty()) return;
   Board.SaveToFile(name, TNamedShareMemory::Read("editor.text"));
+  OnInform(QString::fromStdString(
+      foundation::ReplaceAll(foundation::LangText("SentToBoard", "프로그램 \"%s\"을(를) 보드로 보냈어요."), "%s", name)));
 }
 
 void TfmEditor::rp_Finalize(TJsonData&) { close(); }

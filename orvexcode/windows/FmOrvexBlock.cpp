@@ -1,5 +1,7 @@
 #include "FmOrvexBlock.h"
 
+#include "foundation/gui/MultiLanguage.h"
+
 #include <QEventLoop>
 #include <QPointer>
 
@@ -31,6 +33,8 @@ TfmOrvexBlock::TfmOrvexBlock() : TWebWindow("fmOrvexBlock", "Block Coding", 1024
   QObject::connect(&FtmStart, &QTimer::timeout, this, [this] { tmStartTimer(); });
   FtmStart.start();
   core::TCore::Obj().View().Add(this);
+  // Made after the view became ready: its texts are translated now.
+  set_language(foundation::CurrentLanguage());
 }
 
 TfmOrvexBlock::~TfmOrvexBlock() {

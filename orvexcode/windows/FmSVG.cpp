@@ -11,7 +11,7 @@ namespace windows {
 
 using foundation::TJsonData;
 
-TfmSVG::TfmSVG() : TWebWindow("fmSVG", "Vertor Image Editor", 800, 600) {
+TfmSVG::TfmSVG() : TWebWindow("fmSVG", "Image Editor", 800, 600) {
   frWeb().SetHideScrollBar(true);
   core::TCore::Obj().View().Add(this);
 }

@@ -73,15 +73,15 @@ void TWebWindow::showEvent(QShowEvent* AEvent) {
   if (AEvent->spontaneous()) return;
   FWasShown = true;
   foundation::LoadFormPosition(core::DataFolder(), this, FDefaultWidth, FDefaultHeight);
-  if (!isMaximized() && (width() < FDefaultWidth || height() < FDefaultHeight)) {
-    resize(std::max(width(), FDefaultWidth), std::max(height(), FDefaultHeight));
-  }
+  // On its screen, above the main window's terminal where there is room, so that the output of a
+  // program run from here stays in sight.
+  foundation::FitOnScreen(this, FDefaultWidth, FDefaultHeight, true);
   FormShow();
 }
 
 void TWebWindow::closeEvent(QCloseEvent* AEvent) {
   // A window that was never on screen has no placement of its own to keep.
-  if (FWasShown && width() >= FDefaultWidth && height() >= FDefaultHeight) {
+  if (FWasShown && foundation::LargeEnoughToKeep(this, FDefaultWidth, FDefaultHeight, true)) {
     foundation::SaveFormPosition(core::DataFolder(), this);
   }
   FormClose();

@@ -49,6 +49,9 @@
     return true;
   }
 
+  // The hint of the run button pressed last: OrvexCode answers there when no board is connected.
+  var lastHint = null;
+
   function wireRunButtons() {
     document.querySelectorAll('.code-box').forEach(function (box) {
       var button = box.querySelector('.run-button');
@@ -56,11 +59,25 @@
       var hint = box.querySelector('.hint');
       if (!button || !code) return;
       button.addEventListener('click', function () {
+        lastHint = hint;
         var sent = runCode(code.textContent);
-        if (hint) hint.textContent = sent ? text('sent') : text('runNeedsApp');
+        if (hint) {
+          hint.textContent = sent ? text('sent') : text('runNeedsApp');
+          hint.classList.remove('warning');
+        }
       });
     });
   }
+
+  // OrvexCode calls this when a program could not go to a board: it says why, and what to do.
+  window.board_notice = function (message) {
+    if (lastHint) {
+      lastHint.textContent = message;
+      lastHint.classList.add('warning');
+    } else if (typeof window.showNotice === 'function') {
+      window.showNotice(message);
+    }
+  };
 
   // Buttons and links with data-cmd send that command to OrvexCode; outside it a link simply follows
   // its address, so every command link also names a page to fall back on.

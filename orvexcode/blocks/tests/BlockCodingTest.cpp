@@ -52,6 +52,51 @@ TEST_F(TPanelFixture, DraggingExecuteBlocksIntoAWhileInsideSetupGivesTheProgram)
   EXPECT_EQ(toggle->Width(), 400 - 64);
 }
 
+// Drops as a student makes them: the block held by its caption and let go where it looks right.
+// None of these puts the block's top-left corner into the 16-pixel strip of the block it follows.
+struct TDropFixture : ::testing::Test, foundation::TQtApplicationFirst {};
+
+TEST_F(TDropFixture, ABlockLetGoNearWhereItShouldGoJoinsThere) {
+  struct TCase {
+    const char* Description;
+    int CornerDx, CornerDy;  // where the dropped block's top-left corner lands, from the end of "a = 1"
+    int GripX;               // where along the caption the block is held
+    bool Joins;
+  } cases[] = {
+      {"a small gap below the block it follows", 0, 4, 200, true},
+      {"a visible gap, nearer to it than to the loop's end", 0, 14, 200, true},
+      {"held far right, its left edge left of the loop", -60, 4, 380, true},
+      {"held at its left end, dropped a little low", 20, 12, 20, true},
+      {"well below everything", 0, 70, 200, false},
+  };
+  for (const TCase& c : cases) {
+    TBlockCoding panel;
+    auto* setup = OnScreen<TBlockSetup>(panel, 5, 5, "import time");
+    auto* loop = Into<TBlockWhile>(*setup, "while True:");
+    auto* first = Into<TBlockExecute>(*loop, "a = 1");
+    auto* moved = OnScreen<TBlockExecute>(panel, 700, 600, "b = 2");
+    // The end of "a = 1" on the canvas: its left edge, its bottom.
+    const QPoint end(first->X(), first->Bottom());
+    const QPoint grip(moved->X() + c.GripX, moved->Y() + 16);
+    const QPoint release = grip + (end + QPoint(c.CornerDx, c.CornerDy)) - QPoint(moved->X(), moved->Y());
+    QTest::mousePress(&panel, Qt::LeftButton, {}, grip);
+    // A hand moves in steps; the last position counts.
+    QTest::mouseMove(&panel, (grip + release) / 2);
+    QTest::mouseMove(&panel, release);
+    const bool marked = panel.Target() != nullptr;
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, release);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(marked, c.Joins) << c.Description << ": the insertion mark shows while the block is held there";
+    if (c.Joins) {
+      EXPECT_EQ(moved->Parent(), loop) << c.Description;
+      EXPECT_EQ(panel.Code(), "import time\r\nwhile True:\r\n\ta = 1\r\n\tb = 2") << c.Description;
+    } else {
+      EXPECT_EQ(moved->Parent(), &panel.BlockScreen()) << c.Description;
+      EXPECT_EQ(panel.Code(), "import time\r\nwhile True:\r\n\ta = 1") << c.Description;
+    }
+  }
+}
+
 TEST_F(TPanelFixture, AClickOnANestedBlockDetachesItInPlace400Wide) {
   auto* setup = OnScreen<TBlockSetup>(panel, 5, 5, "import time");
   auto* loop = Into<TBlockWhile>(*setup, "while True:");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -83,8 +84,11 @@ TEST_F(TWindowFixture, BlockCodingLoadsTheLessonsFileAndShowsTheWindowModally) {
   Send(R"({"Code":"BlockCoding","ID":"blink"})");
   ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
   EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
-  EXPECT_GE(window->width(), 1024);
-  EXPECT_GE(window->height(), 768);
+  // At least 1024 x 768 where the screen has the room, and never beyond the screen.
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window->geometry()));
+  EXPECT_GE(window->width(), std::min(1024, area.width()));
+  EXPECT_GE(window->height(), std::min(768, area.height()));
   EXPECT_EQ(frame->BlockCoding().BlockScreen().Count(), 1u);
   EXPECT_EQ(frame->BlockCoding().Code(), "import time");
 }
@@ -208,9 +212,10 @@ TEST_F(TWindowFixture, TheShippedLanguageFilesTranslateTheToolbarAndTheElseCapti
     const char* ShowCode;
     const char* Close;
     const char* Else;
+    const char* Title;
   } cases[] = {
-      {"English", "Run", "Show code", "Close", "else"},
-      {"Korean", "실행", "소스보기", "종료", "아니면"},
+      {"English", "Run", "Show code", "Close", "else", "Block coding"},
+      {"Korean", "실행", "소스보기", "닫기", "아니면", "블록 코딩"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Language);
@@ -226,6 +231,10 @@ TEST_F(TWindowFixture, TheShippedLanguageFilesTranslateTheToolbarAndTheElseCapti
     auto* choice = dynamic_cast<TBlockIfElse*>(frame->BlockCoding().BlockScreen().Block(0));
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->ElsePart().Title(), c.Else);
+    Send(R"({"Code":"BlockCoding","ID":"choice"})");
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    EXPECT_EQ(window->TitleLabel().text(), QString::fromUtf8(c.Title));
+    window->close();
   }
   foundation::LoadLanguageStrings("");
   for (const std::string& language : languages) std::filesystem::remove(foundation::AppFolder() + language + ".ini");

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "foundation/Folders.h"
+#include "foundation/JsonData.h"
 #include "foundation/LanguageStrings.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/Para.h"
@@ -49,6 +51,7 @@ class CommandsTest : public ::testing::Test {
     web.RunJS = [this](const std::string& AScript) { Log("RunJS " + AScript); };
     FCommands->Terminal().Clear = [this] { Log("Clear"); };
     FCommands->Terminal().Text = [] { return std::string("terminal text"); };
+    FCommands->Terminal().AddLine = [this](const std::string& ALine) { Log("Line " + ALine); };
     FCommands->OnAsk = [this](const std::string& AText) {
       Log("Ask " + AText);
       return FAnswerYes;
@@ -174,18 +177,66 @@ TEST_F(CommandsTest, BoardRequestsWriteTheirExactTexts) {
   for (const auto& c : cases) EXPECT_EQ(Send(c.Message), c.Calls) << c.Description;
 }
 
-TEST_F(CommandsTest, WithoutABoardOnlyTheLinkLevelRequestsPassOn) {
+TEST_F(CommandsTest, WithoutABoardInSightTheStudentIsToldInTheTerminalAndThePage) {
   FConnected = false;
   FAnswerYes = true;
-  // Running, typing and restarting say that no board is connected; formatting asks nothing.
+  struct TCase {
+    const char* Language;
+    const char* Told;
+  } cases[] = {
+      {"English", "No board connected: plug it in and press Connect the board"},
+      {"Korean", "연결된 보드가 없어요: 보드를 꽂고 \"보드 연결하기\"를 누르세요"},
+  };
+  for (const TCase& c : cases) {
+    // The language files as the program folder has them.
+    const std::string file = foundation::AppFolder() + c.Language + ".ini";
+    std::filesystem::copy_file(std::string(ORVEX_SOURCE_DIR) + "/content/" + c.Language + ".ini", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    foundation::LoadLanguageStrings(c.Language);
+    std::string literal;
+    foundation::WriteJsonString(c.Told, literal);
+    const TJournal told{std::string("Line ") + c.Told,
+                        "RunJS if (typeof board_notice === 'function') board_notice(" + literal + ");"};
+    for (const char* message : {R"j({"Code":"Input","Text":"x"})j", R"j({"Code":"RunCode","Source":"x"})j",
+                                R"j({"Code":"RunText","Text":"x"})j"}) {
+      EXPECT_EQ(Send(message), told) << c.Language << ": " << message;
+    }
+    std::filesystem::remove(file);
+  }
+  foundation::LoadLanguageStrings("");
+  EXPECT_EQ(Send(R"j({"Code":"RunCode","Source":"  "})j"), TJournal{}) << "a blank program asks for nothing";
+  // Restarting and stopping main.py say that no board is connected.
   const std::string notice = "Notice 연결된 보드가 없습니다. 보드를 연결한 뒤 다시 해 보세요.";
-  for (const char* message : {R"j({"Code":"Input","Text":"x"})j", R"j({"Code":"RunCode","Source":"x"})j",
-                              R"j({"Code":"RunText","Text":"x"})j", R"j({"Code":"OrvexCodeReboot"})j",
-                              R"j({"Code":"OrvexCodeStopMain"})j"}) {
+  for (const char* message : {R"j({"Code":"OrvexCodeReboot"})j", R"j({"Code":"OrvexCodeStopMain"})j"}) {
     EXPECT_EQ(Send(message), TJournal{notice}) << message;
   }
   EXPECT_EQ(Send(R"j({"Code":"OrvexCodeFormat"})j"), TJournal{});
   EXPECT_EQ(Send(R"j({"Code":"Stop"})j"), (TJournal{"Stop", "WriteLn import gc; gc.collect()"}));
+}
+
+TEST_F(CommandsTest, WithoutABoardARequestOpensTheFoundBoardAndIsCarriedOutOnceItIsOpen) {
+  FConnected = false;
+  FFoundPort = "/dev/ttyACM0\n";
+  EXPECT_EQ(Send(R"j({"Code":"RunCode","Source":"print(1)"})j"), (TJournal{"SetPort /dev/ttyACM0", "Open"}));
+  FConnected = true;
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r", "Stop", "RunCode print(1) (stop)"}));
+  // A board that restarts as its port opens stops what runs at its start: the program runs again.
+  EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"),
+            (TJournal{"Stop", "WriteLn turnoff_pins()", "Stop", "RunCode print(1) (stop)"}));
+  EXPECT_EQ(Send(R"j({"Code":"OrvexBoardStarted"})j"), TJournal{}) << "a second banner";
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r"})) << "the board back later runs nothing";
+
+  FConnected = false;
+  EXPECT_EQ(Send(R"j({"Code":"Input","Text":"print(2)"})j"), (TJournal{"SetPort /dev/ttyACM0", "Open"}));
+  FConnected = true;
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r", "WriteLn print(2)"}));
+
+  // Stop while the port opens: the student no longer wants the program.
+  FConnected = false;
+  Send(R"j({"Code":"RunText","Text":"a{mod}b"})j");
+  Send(R"j({"Code":"Stop"})j");
+  FConnected = true;
+  EXPECT_EQ(Send(R"j({"Code":"PortOpened"})j"), (TJournal{"Write \n\r"}));
 }
 
 TEST_F(CommandsTest, FormatAsksFirstAndWritesNothingOnNo) {

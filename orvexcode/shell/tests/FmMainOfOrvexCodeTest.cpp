@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QTest>
 #include <cstdlib>
@@ -127,8 +128,12 @@ TEST_F(FmMainTest, ShowingAsksForTheFirstPageAndClosingEndsTheLoopWithinASecond)
   FWindow->show();
   QTest::qWait(50);
   EXPECT_EQ(FJournal, TJournal{"ViewIsReady"}) << "shown once: the view is ready";
-  EXPECT_GE(FWindow->width(), TfmMainOfOrvexCode::kMinWidth);
-  EXPECT_GE(FWindow->height(), TfmMainOfOrvexCode::kMinHeight);
+  // As large as its minimum where the screen allows, and wholly on the screen where it does not
+  // (the test screen is smaller than the minimum).
+  const QRect area = FWindow->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(FWindow->geometry())) << area.width() << "x" << area.height();
+  EXPECT_EQ(FWindow->width(), std::min(TfmMainOfOrvexCode::kMinWidth, area.width()));
+  EXPECT_EQ(FWindow->height(), std::min(TfmMainOfOrvexCode::kMinHeight, area.height()));
 
   FWindow->resize(1100, 800);
   QElapsedTimer clock;

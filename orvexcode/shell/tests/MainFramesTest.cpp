@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTest>
@@ -95,6 +96,52 @@ TEST(MainFramesTest, APageButtonRunsItsProgramOnTheBoardAndTheTerminalShowsTheOu
   EXPECT_TRUE(webtest::WaitFor([&] { return frames.Terminal->Text().find("after 25") != std::string::npos; }, 15000))
       << frames.Terminal->Text();
   board::TSerial::Obj().Close();
+}
+
+// Run with no board: the page's hint and the terminal say what to do, and the indicator says that
+// no board is connected. Once a board is plugged in, Run finds it, connects and runs.
+TEST(MainFramesTest, RunWithoutABoardSaysWhatToDoAndConnectsFirstOnceABoardIsThere) {
+  if (const std::string why = boardsim::TBoardSim::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  foundation::TTempFolder home, flash;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, home.Path().c_str(), 1);
+  ::unsetenv("ORVEX_BOARD_PORT");
+  webtest::EnsureWebApp();
+  foundation::SetPara(foundation::TPara(std::vector<std::string>{"OrvexCode", "Korea", "English", "-Local"}));
+  TMainWindow main;
+  const shell::TMainFrames& frames = main.Frames;
+  main.Window.show();
+  // The first page (the 404 page here, with no lessons in this folder) comes before ours.
+  ASSERT_TRUE(webtest::WaitFor([&] { return frames.Web->Chromium()->url().toString().contains(".html"); }));
+  ASSERT_FALSE(board::TSerial::Obj().Connected());
+  const std::string notConnected = frames.Terminal->lbBoard()->text().toStdString();
+
+  // A lesson page as the program folder has them: its run button, its hint, the shared script.
+  const foundation::TTempFolder pages(foundation::AppFolder());
+  webtest::WriteFile(pages / "site.js", webtest::ReadFile(ORVEX_SHELL_TEST_DIR "/../../../content/common/js/site.js"));
+  webtest::WriteFile(pages / "lesson.html", R"html(<html lang="en"><head><meta charset="utf-8"><script src="site.js"></script></head>
+<body><div class="code-box"><pre>print(6*7)</pre><button class="run-button">Run</button><span class="hint"></span></div></body></html>)html");
+  main.Commands.Web().GoURL("file://" + pages / "lesson.html");
+  auto* page = frames.Web->Chromium()->page();
+  ASSERT_TRUE(webtest::WaitFor([&] { return webtest::RunScript(*page, "typeof window.board_notice").toString() == "function"; }));
+  auto hint = [&] { return webtest::RunScript(*page, "document.querySelector('.hint').textContent").toString().toStdString(); };
+  webtest::RunScript(*page, "document.querySelector('.run-button').click()");
+  ASSERT_TRUE(webtest::WaitFor([&] { return !hint().empty() && frames.Terminal->Text().find(hint()) != std::string::npos && hint() != "Sent to the board. Look at the terminal below."; }))
+      << hint() << "\n" << frames.Terminal->Text();
+  EXPECT_EQ(webtest::RunScript(*page, "document.querySelector('.hint').className").toString(), "hint warning");
+  EXPECT_FALSE(board::TSerial::Obj().Connected());
+
+  // The board plugged in: the same button connects first, then runs.
+  boardsim::TBoardSim board;
+  ASSERT_TRUE(board.Start(flash.Path()));
+  ASSERT_TRUE(board.WaitForPrompt());
+  ::setenv("ORVEX_BOARD_PORT", board.Path().c_str(), 1);
+  webtest::RunScript(*page, "document.querySelector('.run-button').click()");
+  EXPECT_TRUE(webtest::WaitFor([&] { return frames.Terminal->Text().find("42") != std::string::npos; }, 20000))
+      << frames.Terminal->Text();
+  EXPECT_TRUE(board::TSerial::Obj().Connected());
+  EXPECT_NE(frames.Terminal->lbBoard()->text().toStdString(), notConnected);
+  board::TSerial::Obj().Close();
+  ::unsetenv("ORVEX_BOARD_PORT");
 }
 
 // The learning site's login page posts to its answer page; the window's web view hands the answer

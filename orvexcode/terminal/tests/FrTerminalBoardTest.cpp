@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
@@ -173,8 +174,13 @@ TEST_F(FrTerminalBoardTest, ViewStopsTheRunningProgramAndListsTheFile) {
   Enter("");
   ASSERT_TRUE(WaitForView("tick\r\ntick\r\n")) << FFrame->Text();
   Bus(R"({"Code":"View","Filename":"lib"})");
-  ASSERT_TRUE(WaitForView("### System.End.View")) << FFrame->Text();
-  EXPECT_NE(FFrame->Text().find("> x = 1\r\n"), std::string::npos) << FFrame->Text();
+  ASSERT_TRUE(WaitForView("> x = 1\r\n")) << FFrame->Text();
+  // The file is shown; how the program asked for it is not.
+  QTest::qWait(2 * TfrTerminal::kFlushAfterMs);
+  const std::string text = FFrame->Text();
+  for (const char* plumbing : {"_codes_", "exec(", "### System."}) {
+    EXPECT_EQ(text.find(plumbing), std::string::npos) << plumbing << " in\n" << text;
+  }
 }
 
 // A board that vanishes while its program runs: the next line typed cannot be written, and the
@@ -185,12 +191,15 @@ TEST_F(FrTerminalBoardTest, ABoardThatVanishesIsReportedDisconnected) {
   ASSERT_TRUE(WaitForView("tick\r\ntick\r\n")) << FFrame->Text();
   FSim.Stop(SIGKILL);
   const auto end = std::chrono::steady_clock::now() + 10s;
-  while (FFrame->Text().find("OrvexCode is disconnected!") == std::string::npos && std::chrono::steady_clock::now() < end) {
+  // Without a language file the line is the Korean default.
+  const std::string gone = "OrvexBoard 연결이 끊어졌어요.";
+  while (FFrame->Text().find(gone) == std::string::npos && std::chrono::steady_clock::now() < end) {
     if (FFrame->edMsg()->text().isEmpty()) Enter("print(1)");
     QTest::qWait(50);
   }
   const std::string text = FFrame->Text();
-  EXPECT_NE(text.find("\r\n\r\nOrvexCode is disconnected!\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n\r\n" + gone), std::string::npos) << text;
+  EXPECT_EQ(FFrame->lbBoard()->property("connected").toBool(), false);
 }
 
 }  // namespace

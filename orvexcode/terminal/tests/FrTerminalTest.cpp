@@ -12,6 +12,7 @@
 
 #include "QtTestApp.h"
 #include "TerminalRecorder.h"
+#include "orvexcode/core/Globals.h"
 #include "orvexcode/terminal/FrTerminal.h"
 
 using shell::TfrTerminal;
@@ -82,13 +83,58 @@ TEST_F(FrTerminalTest, ShiftEnterAsksThePromptToCompleteWithoutEndingTheLine) {
   EXPECT_EQ(FLink.Calls, (TCalls{"WriteLn:x"}));
 }
 
-TEST_F(FrTerminalTest, TypedLinesWaitInTheInputLineWhileNoBoardIsConnected) {
+// Keeps the "Input" messages the frame sends.
+class TInputRecorder : public foundation::TBusObserver {
+ public:
+  TInputRecorder() { core::TCore::Obj().View().Add(this); }
+  ~TInputRecorder() override { core::TCore::Obj().View().Remove(this); }
+  void rp_Input(foundation::TJsonData& AMessage) { Lines.push_back(AMessage.GetValues("Text")); }
+  static const foundation::THandlerTable& HandlerTable() {
+    static const auto table = foundation::THandlerTable::Of<TInputRecorder>(nullptr, {{"rp_Input", &TInputRecorder::rp_Input}});
+    return table;
+  }
+  const foundation::THandlerTable& Handlers() const override { return HandlerTable(); }
+  std::vector<std::string> Lines;
+};
+
+TEST_F(FrTerminalTest, ALineEnteredWithoutABoardGoesToTheCommandsThatConnectFirst) {
+  TInputRecorder inputs;
   FLink.IsConnected = false;
   Enter("print(1)");
-  Enter("", Qt::ShiftModifier);
-  EXPECT_TRUE(FLink.Calls.empty());
+  DeliverPosted();
+  EXPECT_TRUE(FLink.Calls.empty()) << "nothing is written to a board that is not there";
+  EXPECT_EQ(inputs.Lines, (std::vector<std::string>{"print(1)"}));
+  EXPECT_EQ(Input(), "");
+  EXPECT_EQ(FFrame->History().Entries(), (std::vector<std::string>{"print(1)"}));
+  // With no board in sight the commands hand the line back.
+  Bus(R"j({"Code":"TerminalInput","Text":"print(1)"})j");
   EXPECT_EQ(Input(), "print(1)");
-  EXPECT_TRUE(FFrame->History().Entries().empty());
+}
+
+TEST_F(FrTerminalTest, TheIndicatorSaysWhetherABoardIsConnected) {
+  FLink.IsConnected = false;
+  TfrTerminal frame(nullptr, FLink.Link());
+  const std::string none = "보드 없음";
+  EXPECT_EQ(frame.lbBoard()->text().toStdString(), none) << "as the link stands when the frame is made";
+  FLink.IsConnected = true;
+  Bus(R"j({"Code":"PortOpened"})j");
+  const std::string connected = frame.lbBoard()->text().toStdString();
+  EXPECT_NE(connected.find(core::BoardType()), std::string::npos) << connected;
+  EXPECT_TRUE(frame.lbBoard()->property("connected").toBool());
+  FLink.IsConnected = false;
+  Bus(R"j({"Code":"PortClosed"})j");
+  EXPECT_EQ(frame.lbBoard()->text().toStdString(), none);
+  EXPECT_FALSE(frame.lbBoard()->property("connected").toBool());
+}
+
+TEST_F(FrTerminalTest, KeysTypedIntoTheViewGoToTheInputLine) {
+  FFrame->show();
+  FFrame->Memo()->setFocus();
+  QTest::keyClicks(FFrame->Memo(), "ab");
+  EXPECT_EQ(Input(), "ab");
+  EXPECT_EQ(FFrame->Text(), "") << "the view stays read-only";
+  QTest::keyClick(FFrame->Memo(), 'c');
+  EXPECT_EQ(Input(), "abc");
 }
 
 TEST_F(FrTerminalTest, BackspaceErasesOnTheBoardOnlyWhenTheInputLineIsEmpty) {
@@ -222,8 +268,13 @@ TEST_F(FrTerminalTest, OutputContinuesTheLastLineAndTheViewKeepsItsLast1024Lines
 TEST_F(FrTerminalTest, BusMessagesClearFillAndCommandTheTerminal) {
   Output("done\r\n>>> ");
   Bus(R"j({"Code":"PortClosed"})j");
-  EXPECT_EQ(FFrame->Text(), "done\r\n>>> \r\n\r\nOrvexCode is disconnected!\r\n");
+  // Without a language file the texts are the Korean defaults.
+  const std::string gone = "OrvexBoard 연결이 끊어졌어요. USB 케이블을 확인하고 \"보드 연결하기\"를 누르세요.";
+  EXPECT_EQ(FFrame->Text(), "done\r\n>>> \r\n\r\n" + gone + "\r\n");
 
+  // The board back: the view starts anew with a line that says so; a later opening has none.
+  Bus(R"j({"Code":"PortOpened"})j");
+  EXPECT_EQ(FFrame->Text(), std::string("OrvexBoard가 다시 연결되었어요.\r\n"));
   Bus(R"j({"Code":"PortOpened"})j");
   EXPECT_EQ(FFrame->Text(), "");
   Output("x\r\n");

@@ -75,6 +75,32 @@ TEST_F(frWebTest, PrepareShowsTheHomePageAndTheClickedButtonReachesTheBus) {
   std::filesystem::remove_all(foundation::AppFolder() + "OrvexCode/English");
 }
 
+TEST_F(frWebTest, RefreshKeepsThePageInViewAfterTheStudentFollowedALink) {
+  // The program loaded the first lesson; the student clicked through to the second, as closing the
+  // block window (which refreshes) happens in the middle of a lesson.
+  // A folder of this test's own: other tests of the program folder come and go in parallel.
+  const std::string& lessons = FFolder.Path();
+  webtest::WriteFile(lessons + "unit1.html",
+                     "<html><body style='margin:0'><a id='next' href='unit2.html?from=1' style='display:block;"
+                     "width:400px;height:200px;font-size:40px'>Next</a></body></html>");
+  webtest::WriteFile(lessons + "unit2.html", "<html><body><p id='here'>Lesson 2</p></body></html>");
+  FFrame->GoURL("file://" + lessons + "unit1.html");
+  ASSERT_TRUE(WaitFor([&] { return PageURL().find("unit1.html") != std::string::npos; })) << PageURL();
+  ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
+  QTest::mouseClick(FFrame->Chromium()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 50));
+  ASSERT_TRUE(WaitFor([&] { return PageURL().find("unit2.html") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
+  RunScript(*FFrame->Chromium()->page(), "window.reloaded = false; true");
+
+  FFrame->RefreshContent();
+  // A load is a new document: the mark set on the old one is gone, and the address is the lesson
+  // in view with its query, not the first lesson the program loaded.
+  ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "typeof window.reloaded").toString() == "undefined"; }));
+  ASSERT_TRUE(WaitFor([&] { return RunScript(*FFrame->Chromium()->page(), "document.readyState").toString() == "complete"; }));
+  EXPECT_EQ(PageURL(), "file://" + lessons + "unit2.html?from=1");
+  EXPECT_EQ(FFrame->CurrentURL(), "file://" + lessons + "unit2.html?from=1");
+}
+
 TEST_F(frWebTest, ComposesHomeLoginAndLevelAddresses) {
   FFrame->LearningSite.Codes = [] { return std::string("G7"); };
   FFrame->LearningSite.UserID = [] { return std::string("kim"); };

@@ -3,12 +3,15 @@
 // and the page storing its text when the window closes.
 #include "orvexcode/windows/FmEditor.h"
 
+#include <QScreen>
 #include <QWebEngineView>
+#include <algorithm>
 #include <filesystem>
 
 #include "TraceCapture.h"
 #include "WindowsTestSupport.h"
 #include "boardsim/support/BoardSim.h"
+#include "foundation/LanguageStrings.h"
 #include "foundation/NamedShareMemory.h"
 #include "foundation/gui/FormPosition.h"
 #include "orvexcode/board/Serial.h"
@@ -162,11 +165,14 @@ TEST_F(FmEditorTest, ClosingStoresThePlacementAndHasThePageStoreItsText) {
   ASSERT_TRUE(webtest::WaitFor([&] { return TNamedShareMemory::Read("editor.text") == "typed 한글"; }));
   EXPECT_EQ(Script(*FEditor, "window.saved").toInt(), 1);
 
-  // Shown again, it comes back at the size it had.
+  // Shown again, it comes back at the size it had, as far as the screen holds it (the test screen
+  // may be smaller).
   FEditor->resize(800, 600);
   core::TCore::Obj().View().sp_ShowEditor();
   ASSERT_TRUE(webtest::WaitFor([&] { return FEditor->isVisible(); }));
-  EXPECT_EQ(FEditor->size(), QSize(900, 700));
+  const QRect area = FEditor->screen()->availableGeometry();
+  EXPECT_EQ(FEditor->size(), QSize(std::min(900, area.width()), std::min(700, area.height())));
+  EXPECT_TRUE(area.contains(FEditor->geometry()));
 }
 
 TEST_F(FmEditorTest, APageWithoutSaveTextIsTracedOnClose) {
@@ -178,15 +184,22 @@ TEST_F(FmEditorTest, APageWithoutSaveTextIsTracedOnClose) {
 }
 
 TEST_F(FmEditorTest, UploadEditorStoresTheProgramOnTheBoard) {
-  // Without a board nothing is asked.
+  // Without a board nothing is asked, and the student is told why.
   bool asked = false;
-  FEditor->OnTextInput = [&](QWidget*, const QString&, const QString&) {
+  QString offered;
+  std::vector<std::string> told;
+  FEditor->OnInform = [&](const QString& AText) { told.push_back(AText.toStdString()); };
+  FEditor->OnTextInput = [&](QWidget*, const QString&, const QString&, const QString& ADefault) {
     asked = true;
+    offered = ADefault;
     return std::optional<std::string>("a.b.c");
   };
   Post(R"j({"Code":"UploadEditor"})j");
   Settle();
   EXPECT_FALSE(asked);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], foundation::LangText("NoBoardConnected", "연결된 보드가 없어요: 보드를 꽂고 \"보드 연결하기\"를 누르세요"));
+  told.clear();
 
   if (const std::string why = boardsim::TBoardSim::Unavailable(); !why.empty()) GTEST_SKIP() << why;
   foundation::TTempFolder flash;
@@ -197,11 +210,15 @@ TEST_F(FmEditorTest, UploadEditorStoresTheProgramOnTheBoard) {
   board::TSerial::Obj().Connect(board.Path());
   ASSERT_TRUE(webtest::WaitFor([] { return board::TSerial::Obj().Connected(); }));
 
+  TNamedShareMemory::Write("editor.filename", "");
   TNamedShareMemory::Write("editor.text", "print('안녕')\r\nx = \"a\\\\b\"\r\n");
   Post(R"j({"Code":"UploadEditor"})j");
   const std::string stored = flash / "a.b.py";
   EXPECT_TRUE(webtest::WaitFor([&] { return std::filesystem::exists(stored) && !webtest::ReadFile(stored).empty(); }, 20000));
   EXPECT_TRUE(asked);
+  EXPECT_EQ(offered, "main.py") << "a program without a name is offered the one the board runs at its start";
+  ASSERT_EQ(told.size(), 1u) << "the student hears that the program went to the board";
+  EXPECT_NE(told[0].find("a.b.py"), std::string::npos) << told[0];
   const std::string text = webtest::ReadFile(stored);
   EXPECT_NE(text.find("print('안녕')"), std::string::npos) << text;
   EXPECT_NE(text.find("x = \"a\\\\b\""), std::string::npos) << text;

@@ -2,6 +2,7 @@
 // dialog kept above everything, and the modal single window that a new request opens afresh.
 #include "orvexcode/windows/FmOrvexBlock.h"
 
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEngineView>
@@ -37,8 +38,11 @@ TEST_F(FmOrvexBlockTest, LoadsThePageInTheLanguageOneSecondAfterItIsMade) {
   clock.start();
   auto* window = new TfmOrvexBlock();
   window->show();
-  EXPECT_GE(window->width(), 1024);
-  EXPECT_GE(window->height(), 768);
+  // At least 1024 x 768 where the screen has the room, and never beyond the screen.
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window->geometry()));
+  EXPECT_GE(window->width(), std::min(1024, area.width()));
+  EXPECT_GE(window->height(), std::min(768, area.height()));
   ASSERT_TRUE(WaitForPage(*window, "/OrvexBlock/OrvexBlock.html"));
   EXPECT_GE(clock.elapsed(), 990);
   EXPECT_EQ(Script(*window, "window.language").toString(), "Korean");

@@ -53,7 +53,7 @@ TEST_F(FmSVGTest, ShowsTheProgramFolderPageAndStoresTheDrawingOnClose) {
   core::TCore::Obj().View().AsyncBroadcast(R"j({"Code":"ShowImageEditor"})j");
   ASSERT_TRUE(WaitForPage(svg, "/ImageEditor/index.html"));
   EXPECT_TRUE(svg.isVisible());
-  EXPECT_EQ(svg.TitleLabel().text(), "Vertor Image Editor");
+  EXPECT_EQ(svg.TitleLabel().text(), "Image Editor");
   svg.close();
   EXPECT_TRUE(webtest::WaitFor([] { return TNamedShareMemory::Read("svg.text") == "<svg>closed</svg>"; }));
 }

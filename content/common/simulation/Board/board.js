@@ -27,7 +27,7 @@
     document.querySelector("#led .label").textContent = "LED";
     document.querySelector("#button .label").textContent = "버튼";
     document.querySelector("#light .label").textContent = "빛 센서";
-    document.title = "오벡스보드";
+    document.title = "OrvexBoard";
   }
 
   function byId(id) { return document.getElementById(id); }
