@@ -1,5 +1,7 @@
 #include "CallCenterServer.h"
 
+#include <wire/Acceptor.h>
+
 #include <ctime>
 #include <thread>
 
@@ -98,14 +100,7 @@ TCallCenterServer::TCallCenterServer(const std::string& ADataFolder, const TServ
 }
 
 void TCallCenterServer::Listen(const asio::ip::address& AAddress, uint16_t APort) {
-  const asio::ip::tcp::endpoint endpoint(AAddress, APort);
-  auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(FContext);
-  acceptor->open(endpoint.protocol());
-  acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true));
-  // An IPv6 address means that address only; "::" would otherwise take the IPv4 port as well.
-  if (AAddress.is_v6()) acceptor->set_option(asio::ip::v6_only(true));
-  acceptor->bind(endpoint);
-  acceptor->listen(asio::socket_base::max_listen_connections);
+  auto acceptor = wire::OpenAcceptor(FContext, AAddress, APort);
   FPort = acceptor->local_endpoint().port();
   FAcceptors.push_back(std::move(acceptor));
   StartAccept(*FAcceptors.back());

@@ -1,5 +1,7 @@
 #include "RelayServer.h"
 
+#include <wire/Acceptor.h>
+
 #include <algorithm>
 
 #include "foundation/Trace.h"
@@ -31,13 +33,7 @@ TRelayServer::TRelayServer(asio::io_context& AContext, const TRelayOptions& AOpt
 }
 
 void TRelayServer::Listen(const asio::ip::address& AAddress, uint16_t APort) {
-  const asio::ip::tcp::endpoint endpoint(AAddress, APort);
-  auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(FContext);
-  acceptor->open(endpoint.protocol());
-  acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true));
-  if (AAddress.is_v6()) acceptor->set_option(asio::ip::v6_only(true));
-  acceptor->bind(endpoint);
-  acceptor->listen(asio::socket_base::max_listen_connections);
+  auto acceptor = wire::OpenAcceptor(FContext, AAddress, APort);
   FPort = acceptor->local_endpoint().port();
   FAcceptors.push_back(std::move(acceptor));
   Accept(*FAcceptors.back());
